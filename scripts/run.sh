@@ -4,6 +4,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  # No display to open a window on: show what the viewer would show, on the terminal.
+  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the viewer cannot open its window."
+  echo "Instead, the bundled samples filtered by darvena-filter, the viewer's own filter engine:"
+  show() {  # show MODE KEY FILE
+    echo
+    echo "== darvena-filter $1 \"$2\" $3"
+    build/bin/darvena-filter "$1" --color=always "$2" "$3" || true
+  }
+  show --lines КОТ samples/notebook.txt
+  show --paragraphs "ДОМ КОТ" samples/dictionary.txt
+  show --paragraphs СЛОВАР samples/letter.rtf
+  exit 0
+fi
 viewer=build/bin/Darvena.exe
 if [ ! -x "$viewer" ]; then
   echo "Built. The viewer is not part of this build yet; nothing to run."
