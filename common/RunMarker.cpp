@@ -1,5 +1,6 @@
 #include "common/RunMarker.h"
 
+#include "platform/PlatformError.h"
 #include "platform/WindowClasses.h"
 
 namespace darvena {
