@@ -79,4 +79,15 @@ inline constexpr const char* kTemp = "AppData\\Local\\Temp";
 [[nodiscard]] bool ProcessElevated();
 void SetProcessElevated(bool elevated);
 
+// Whether the machine's user is an administrator: true unless the machine's
+// registry says otherwise (HKLM\Software\Darvena Machine, value "UserIsAdministrator"
+// 0) or the environment overrides it (DARVENA_USER_IS_ADMIN=0 or 1, for tests).
+[[nodiscard]] bool MachineUserIsAdministrator();
+
+// The rights a program's manifest asks for: when the running program's manifest
+// asks for "requireAdministrator" (or "highestAvailable") and the machine's user is
+// an administrator, the process becomes elevated; otherwise it stays as it is.
+// Programs call it at start, before anything touches the machine on their behalf.
+void ElevateAsManifestAsks();
+
 }  // namespace platform
