@@ -27,7 +27,12 @@ std::string ProgramFilesFolder;
 std::string CommonProgramsFolder;
 std::string ProgramsFolder;
 std::string ProgramGroupFolder;
+std::string OtherGroupFolder;
+std::string UserRusGroupFolder;
+std::string UserEngGroupFolder;
 std::string CommonDesktopFolder;
+std::string DesktopFolder;
+std::string StartupFolder;
 std::string UninstallKey;
 
 namespace {

@@ -54,7 +54,12 @@ extern std::string ProgramFilesFolder;
 extern std::string CommonProgramsFolder;
 extern std::string ProgramsFolder;
 extern std::string ProgramGroupFolder;
+extern std::string OtherGroupFolder;    // the all-users group under the other title
+extern std::string UserRusGroupFolder;  // the user's Programs folder + RusTitle
+extern std::string UserEngGroupFolder;  // the user's Programs folder + EngTitle
 extern std::string CommonDesktopFolder;
+extern std::string DesktopFolder;  // the user's desktop
+extern std::string StartupFolder;  // the user's Startup folder
 extern std::string UninstallKey;  // CurrentVersionKey + "Uninstall\"
 
 // Start-up: seeds the pseudo-random generator, reads UserLCID and RussianUser, sets
