@@ -25,6 +25,8 @@ void CoUninitialize() {
   if (apartmentEntries > 0) --apartmentEntries;
 }
 
-bool ComInitialized() { return apartmentEntries > 0; }
+bool ComInitialized() {
+  return apartmentEntries > 0;
+}
 
 }  // namespace platform

@@ -49,9 +49,9 @@ bool IsUnder(const fs::path& path, const fs::path& folder) {
 
 bool InMenuFolder(const fs::path& link) {
   const std::string profile = UserProfileFolder() + "\\";
-  for (const std::string& folder : {std::string(layout::kCommonPrograms),
-                                   std::string(layout::kCommonDesktop), profile + layout::kPrograms,
-                                   profile + layout::kDesktop}) {
+  for (const std::string& folder :
+       {std::string(layout::kCommonPrograms), std::string(layout::kCommonDesktop),
+        profile + layout::kPrograms, profile + layout::kDesktop}) {
     const std::optional<fs::path> posix = ToPosixPath(folder);
     if (posix && IsUnder(link, posix->lexically_normal())) return true;
   }
@@ -201,9 +201,9 @@ std::optional<fs::path> ExtractIcon(std::string_view program, const fs::path& da
   }
   if (!best) return std::nullopt;
   const std::string name = std::string(kMenuFolderName) + "-" + stem + "." + best->Format;
-  const std::string size =
-      best->Format == "svg" ? std::string("scalable")
-                            : std::to_string(best->Width) + "x" + std::to_string(best->Height);
+  const std::string size = best->Format == "svg"
+                               ? std::string("scalable")
+                               : std::to_string(best->Width) + "x" + std::to_string(best->Height);
   const fs::path icon = dataHome / "icons" / "hicolor" / size / "apps" / name;
   if (!WriteAtomically(icon, best->Bytes)) return std::nullopt;
   return icon;

@@ -84,8 +84,8 @@ int SHFileOperation(TShFileOpStruct& operation) {
 
   uint32_t firstError = 0;
   for (size_t i = 0; i < names.size(); ++i) {
-    const uint32_t error = S_ISDIR(found[i].st_mode) ? DeleteTree(names[i]).Error
-                                                     : DeleteOneFile(names[i], found[i]);
+    const uint32_t error =
+        S_ISDIR(found[i].st_mode) ? DeleteTree(names[i]).Error : DeleteOneFile(names[i], found[i]);
     if (firstError == 0) firstError = error;
   }
   return static_cast<int>(firstError);

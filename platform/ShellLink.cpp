@@ -190,8 +190,8 @@ bool ReadLinkInfo(std::string_view info, std::string& path) {
   std::string base;
   if (!AnsiStringAt(info, baseAt, base)) return false;
   uint32_t baseUnicodeAt = 0, suffixUnicodeAt = 0;
-  if (headerSize >= kLinkInfoHeaderSize && r.U32(28, baseUnicodeAt) &&
-      r.U32(32, suffixUnicodeAt) && baseUnicodeAt != 0) {
+  if (headerSize >= kLinkInfoHeaderSize && r.U32(28, baseUnicodeAt) && r.U32(32, suffixUnicodeAt) &&
+      baseUnicodeAt != 0) {
     if (!UnicodeStringAt(info, baseUnicodeAt, base)) return false;
     if (suffixUnicodeAt != 0 && !UnicodeStringAt(info, suffixUnicodeAt, suffix)) return false;
   }
