@@ -1,5 +1,5 @@
 // Desktop entries for the machine's menu and desktop shortcuts (the desktop entry
-// specification, version 1.5).
+// specification; nothing here needs more than its version 1.0).
 #include "platform/DesktopMenu.h"
 
 #include <errno.h>
@@ -219,7 +219,7 @@ std::string EntryText(const fs::path& link, const TShellLinkData& data, const fs
   for (size_t i = 1; i < arguments.size(); ++i)
     exec += " " + QuoteExecArgument(AnsiToUtf8(arguments[i]));
 
-  std::string text = "[Desktop Entry]\nType=Application\nVersion=1.5\n";
+  std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
   text += "Name=" + EscapeValue(link.stem().string()) + "\n";
   if (!data.Description.empty())
     text += "Comment=" + EscapeValue(AnsiToUtf8(data.Description)) + "\n";
