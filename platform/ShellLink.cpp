@@ -149,7 +149,7 @@ class TReader {
   std::string_view bytes_;
 };
 
-// A zero-terminated ANSI string that starts at "at" and ends before "end".
+// A zero-terminated ANSI string that starts at "at" and ends inside area.
 bool AnsiStringAt(std::string_view area, size_t at, std::string& out) {
   if (at >= area.size()) return false;
   const size_t nul = area.find('\0', at);
@@ -158,7 +158,7 @@ bool AnsiStringAt(std::string_view area, size_t at, std::string& out) {
   return true;
 }
 
-// A zero-terminated UTF-16 string that starts at "at" and ends before "end".
+// A zero-terminated UTF-16 string that starts at "at" and ends inside area.
 bool UnicodeStringAt(std::string_view area, size_t at, std::string& out) {
   for (size_t i = at; i + 1 < area.size(); i += 2)
     if (area[i] == '\0' && area[i + 1] == '\0') {

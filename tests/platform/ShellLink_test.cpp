@@ -266,6 +266,15 @@ TEST(ShellLink, DamagedFilesDoNotDecode) {
     EXPECT_FALSE(DecodeShellLink(bad)) << d.What;
   }
 
+  // Any single byte changed: decoded or refused, never read past the end (the
+  // sanitizer build checks every read).
+  for (size_t i = 0; i < good.size(); ++i)
+    for (const char c : {'\x00', '\x7F', '\xFF'}) {
+      std::string changed = good;
+      changed[i] = c;
+      (void)DecodeShellLink(changed);
+    }
+
   // A local path without its terminating zero.
   std::string unterminated = EncodeShellLink(EnglishLink());
   const uint32_t infoSize = U32At(unterminated, linkInfo);
