@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileRights.h"
 #include "platform/Files.h"
+#include "platform/FilesInUse.h"
 #include "platform/Machine.h"
 #include "platform/WinPath.h"
 
@@ -80,6 +81,28 @@ TFindData Describe(const fs::path& folder, const char* entry) {
   return d;
 }
 
+// Deletes folder and everything in it but the files in inUse, which stay with the
+// folders above them. False when something stayed; ec tells a failure of the file
+// system.
+bool RemoveSparing(const fs::path& folder, const std::set<detail::TFileIdentity>& inUse,
+                   std::error_code& ec) {
+  bool kept = false;
+  for (fs::directory_iterator it(folder, ec), last; !ec && it != last; it.increment(ec)) {
+    struct stat st;
+    if (lstat(it->path().c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      kept |= !RemoveSparing(it->path(), inUse, ec);
+    } else if (S_ISREG(st.st_mode) && inUse.contains({st.st_dev, st.st_ino})) {
+      kept = true;
+    } else {
+      fs::remove(it->path(), ec);
+    }
+    if (ec) return false;
+  }
+  if (!ec && !kept) fs::remove(folder, ec);
+  return !ec && !kept;
+}
+
 }  // namespace
 
 TWinResult CreateDirectory(std::string_view path) {
@@ -127,7 +150,12 @@ TWinResult DeleteTree(std::string_view path) {
   if (!ProcessElevated() && ProtectedPath(*posix, true))
     return TWinResult::Fail(kErrorAccessDenied);
   std::error_code ec;
-  fs::remove_all(*posix, ec);
+  // Files running programs hold stay, as the shell's delete leaves them; the rest goes.
+  if (const auto inUse = detail::FilesInUseNow(); !inUse.empty()) {
+    if (!RemoveSparing(*posix, inUse, ec) && !ec) return TWinResult::Fail(kErrorAccessDenied);
+  } else {
+    fs::remove_all(*posix, ec);
+  }
   if (ec) return TWinResult::Fail(WinErrorOf(ec.value()));
   return TWinResult::Ok();
 }
