@@ -201,7 +201,9 @@ TEST_F(TFilesInUseTest, TheViewerHoldsItsFileAndTheLibraryItLoaded) {
           platform::PostMessage(platform::FindWindow("TMainForm"), platform::WM_QUIT, 0, 0));
     }
     ASSERT_TRUE(viewer.Wait(20000)) << kill;
-    if (!kill) EXPECT_EQ(viewer.ExitCode(), 0u);
+    if (!kill) {
+      EXPECT_EQ(viewer.ExitCode(), 0u);
+    }
     ExpectAllowed(kFolder + "Darvena.exe");
     ExpectAllowed(kFolder + "riched32.dll");
   }
