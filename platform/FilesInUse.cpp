@@ -172,6 +172,8 @@ THeldRecord& HeldRecord() {
 // Writes, locks and shows a new record, then lets go of the one held before (the
 // files stay held throughout). False when the machine cannot keep it.
 bool WriteRecord() {
+  // Only the records' folder is made, not the whole machine: a program may hold its
+  // files before (or without) touching anything else of the machine.
   const fs::path folder = RecordsFolder();
   std::error_code ec;
   fs::create_directories(folder, ec);
