@@ -6,6 +6,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/FilesInUse.h"
 
 namespace platform {
 namespace {
@@ -22,6 +23,7 @@ bool IsBlank(char c) {
 }  // namespace
 
 void InitCommandLine(int argc, const char* const* argv) {
+  HoldProgramFiles();
   parameters.clear();
   for (int i = 1; i < argc; ++i)
     parameters.push_back(Utf8ToAnsi(argv[i]));

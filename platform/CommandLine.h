@@ -13,7 +13,8 @@ namespace platform {
 inline constexpr const char* kCommandLineVariable = "DARVENA_COMMAND_LINE";
 
 // Keeps the program's arguments for ParamCount and ParamStr. A program calls it
-// once, first thing in main; the arguments are UTF-8 from the terminal.
+// once, first thing in main; the arguments are UTF-8 from the terminal. It also
+// holds the program's files as in use (HoldProgramFiles) while the program runs.
 void InitCommandLine(int argc, const char* const* argv);
 
 // The number of parameters (the program name not counted); 0 before

@@ -14,6 +14,7 @@
 #include "platform/CodePage.h"
 #include "platform/DesktopMenu.h"
 #include "platform/FileRights.h"
+#include "platform/FilesInUse.h"
 #include "platform/Machine.h"
 #include "platform/WinPath.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using detail::MissingError;
+using detail::PathInUse;
 using detail::ProtectedPath;
 using detail::WinErrorOf;
 
@@ -223,6 +225,7 @@ TWinResult WriteWholeFile(std::string_view path, std::string_view bytes) {
   const bool exists = stat(posix->c_str(), &st) == 0;
   if (exists && (S_ISDIR(st.st_mode) || IsReadOnly(st)))
     return TWinResult::Fail(kErrorAccessDenied);
+  if (exists && PathInUse(*posix)) return TWinResult::Fail(kErrorSharingViolation);
   if (!exists && MissingError(*posix) == kErrorPathNotFound)
     return TWinResult::Fail(kErrorPathNotFound);
   return ReplaceAtomically(*posix, ModeFor(*posix, exists ? &st : nullptr),
@@ -237,6 +240,7 @@ TWinResult DeleteFile(std::string_view path) {
   if (S_ISDIR(st.st_mode)) return TWinResult::Fail(kErrorAccessDenied);
   if (!ProcessElevated() && ProtectedPath(*posix)) return TWinResult::Fail(kErrorAccessDenied);
   if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return TWinResult::Fail(kErrorAccessDenied);
+  if (PathInUse(*posix)) return TWinResult::Fail(kErrorAccessDenied);
   if (unlink(posix->c_str()) != 0) return TWinResult::Fail(WinErrorOf(errno));
   // A shortcut of the menu or the desktop takes its desktop entry with it.
   if (AnsiSameText(ExtractFileExt(path), ".lnk")) ForgetDeletedShortcuts();
@@ -251,6 +255,7 @@ TWinResult MoveFile(std::string_view from, std::string_view to, bool replaceExis
   if (lstat(source->c_str(), &src) != 0) return TWinResult::Fail(ErrorFor(errno, *source));
   if (!ProcessElevated() && (ProtectedPath(*source, true) || ProtectedPath(*target, true)))
     return TWinResult::Fail(kErrorAccessDenied);
+  if (PathInUse(*source)) return TWinResult::Fail(kErrorAccessDenied);
   // A new spelling of the same name ("a.txt" to "A.TXT") renames in place.
   if (*target == *source) target = source->parent_path() / AnsiToUtf8(ExtractFileName(to));
   if (*target != *source) {
@@ -258,6 +263,7 @@ TWinResult MoveFile(std::string_view from, std::string_view to, bool replaceExis
     if (lstat(target->c_str(), &dst) == 0) {
       if (!replaceExisting) return TWinResult::Fail(kErrorAlreadyExists);
       if (S_ISDIR(dst.st_mode) || S_ISDIR(src.st_mode)) return TWinResult::Fail(kErrorAccessDenied);
+      if (PathInUse(*target)) return TWinResult::Fail(kErrorAccessDenied);
     } else if (MissingError(*target) == kErrorPathNotFound) {
       return TWinResult::Fail(kErrorPathNotFound);
     }
@@ -291,6 +297,7 @@ TWinResult CopyFile(std::string_view from, std::string_view to, bool failIfExist
       return TWinResult::Fail(kErrorSharingViolation);
     if (failIfExists) return TWinResult::Fail(kErrorFileExists);
     if (S_ISDIR(dst.st_mode) || IsReadOnly(dst)) return TWinResult::Fail(kErrorAccessDenied);
+    if (PathInUse(*target)) return TWinResult::Fail(kErrorSharingViolation);
   } else if (MissingError(*target) == kErrorPathNotFound) {
     return TWinResult::Fail(kErrorPathNotFound);
   }
@@ -336,6 +343,7 @@ int OpenFileDescriptor(std::string_view path, TOpenMode mode, uint32_t* error) {
   if (mode != TOpenMode::Read) {
     if (!ProcessElevated() && ProtectedPath(*posix)) return fail(kErrorAccessDenied);
     if (exists && (S_ISDIR(st.st_mode) || IsReadOnly(st))) return fail(kErrorAccessDenied);
+    if (exists && PathInUse(*posix)) return fail(kErrorSharingViolation);
   } else if (exists && S_ISDIR(st.st_mode)) {
     return fail(kErrorAccessDenied);
   }

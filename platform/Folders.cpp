@@ -12,6 +12,7 @@
 #include "platform/DesktopMenu.h"
 #include "platform/FileRights.h"
 #include "platform/Files.h"
+#include "platform/FilesInUse.h"
 #include "platform/Machine.h"
 #include "platform/TreeRemoval.h"
 #include "platform/WinPath.h"
@@ -128,7 +129,8 @@ TWinResult DeleteTree(std::string_view path) {
     return TWinResult::Fail(kErrorFileNotFound);
   if (!ProcessElevated() && ProtectedPath(*posix, true))
     return TWinResult::Fail(kErrorAccessDenied);
-  const uint32_t error = detail::RemoveTree(*posix);
+  // Files running programs hold stay, as the shell's delete leaves them; the rest goes.
+  const uint32_t error = detail::RemoveTree(*posix, detail::FilesInUseNow());
   // The shortcuts the tree held take their desktop entries with them.
   ForgetDeletedShortcuts();
   return error == 0 ? TWinResult::Ok() : TWinResult::Fail(error);

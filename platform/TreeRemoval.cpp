@@ -46,7 +46,7 @@ std::vector<std::string> EntriesOf(int folder) {
 }
 
 // Empties an open folder; the first failure's errno, or 0.
-int EmptyFolder(int folder) {
+int EmptyFolder(int folder, const std::set<TFileIdentity>& spared) {
   MakeChangeable(folder);
   int firstError = 0;
   const auto failed = [&](int err) {
@@ -59,6 +59,10 @@ int EmptyFolder(int folder) {
       continue;
     }
     if (!S_ISDIR(st.st_mode)) {
+      if (S_ISREG(st.st_mode) && spared.contains({st.st_dev, st.st_ino})) {
+        failed(EACCES);
+        continue;
+      }
       if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) failed(errno);
       continue;
     }
@@ -67,7 +71,7 @@ int EmptyFolder(int folder) {
       failed(errno);
       continue;
     }
-    const int inner = EmptyFolder(sub);
+    const int inner = EmptyFolder(sub, spared);
     close(sub);
     if (inner != 0) {
       failed(inner);
@@ -80,10 +84,10 @@ int EmptyFolder(int folder) {
 
 }  // namespace
 
-uint32_t RemoveTree(const std::filesystem::path& posix) {
+uint32_t RemoveTree(const std::filesystem::path& posix, const std::set<TFileIdentity>& spared) {
   const int folder = open(posix.c_str(), kOpenFolder);
   if (folder < 0) return WinErrorOf(errno == ELOOP ? ENOTDIR : errno);
-  const int error = EmptyFolder(folder);
+  const int error = EmptyFolder(folder, spared);
   close(folder);
   if (error != 0) return WinErrorOf(error);
   if (rmdir(posix.c_str()) != 0) return WinErrorOf(errno);

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
+
+#include "platform/FilesInUse.h"
 
 namespace platform::detail {
 
@@ -11,7 +14,10 @@ namespace platform::detail {
 // Symbolic links inside are removed as links; read-only files and folders are
 // deleted as the shell deletes them. Goes on past an entry it cannot delete, so
 // that what can go is gone and the rest stays whole (no file is ever half deleted).
-// 0 on success, else the Windows error code of the first failure.
-[[nodiscard]] uint32_t RemoveTree(const std::filesystem::path& posix);
+// Files in spared (those running programs hold) stay, with the folders above them,
+// and count as refused (kErrorAccessDenied). 0 on success, else the Windows error
+// code of the first failure.
+[[nodiscard]] uint32_t RemoveTree(const std::filesystem::path& posix,
+                                  const std::set<TFileIdentity>& spared = {});
 
 }  // namespace platform::detail

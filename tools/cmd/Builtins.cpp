@@ -71,6 +71,8 @@ std::string ErrorText(uint32_t error) {
       return "Access is denied.";
     case platform::kErrorDirNotEmpty:
       return "The directory is not empty.";
+    case platform::kErrorSharingViolation:
+      return "The process cannot access the file because it is being used by another process.";
     case platform::kErrorInvalidName:
       return "The filename, directory name, or volume label syntax is incorrect.";
     default:

@@ -58,6 +58,9 @@ class TRedirected {
       fd = platform::OpenFileDescriptor(r.Target, mode, &error);
       if (fd < 0)
         message = error == platform::kErrorAccessDenied ? "Access is denied."
+                  : error == platform::kErrorSharingViolation
+                      ? "The process cannot access the file because it is being used by "
+                        "another process."
                   : input ? "The system cannot find the file specified."
                           : "The system cannot find the path specified.";
     }

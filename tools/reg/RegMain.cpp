@@ -6,6 +6,7 @@
 
 #include "RegCommands.h"
 #include "platform/CodePage.h"
+#include "platform/CommandLine.h"
 #include "platform/Machine.h"
 #include "platform/RegistryKey.h"
 #include "platform/WinPath.h"
@@ -99,6 +100,7 @@ bool ParseOptions(const std::string& command, const std::vector<std::string>& ar
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::InitCommandLine(argc, argv);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
     args.push_back(Utf8ToAnsi(argv[i]));
