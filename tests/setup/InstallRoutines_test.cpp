@@ -53,7 +53,7 @@ TEST_F(InstallRoutinesTest, FolderSizeSumsEveryFileBelowTheFolderInKiB) {
   // 1000 + 1500 + 2048 + 1023 = 5571 bytes: 5 KiB, rounded down.
   EXPECT_EQ(FolderSize("C:\\Sized"), 5);
   EXPECT_EQ(FolderSize("C:\\Sized\\"), 5);
-  EXPECT_EQ(FolderSize("C:\\Sized\\sub"), 3);
+  EXPECT_EQ(FolderSize("C:\\Sized\\sub"), 2);  // 3071 bytes
 }
 
 TEST_F(InstallRoutinesTest, FolderSizeCountsPastFourGiB) {

@@ -54,7 +54,7 @@ TEST_F(PreparePathsTest, WithoutCommonProgramsTheGroupsGoUnderTheUsersPrograms) 
 }
 
 TEST_F(PreparePathsTest, AProgramFilesPathWithoutDriveIsNotValid) {
-  for (const char* value : {"", "\\\\server\\share\\Programs", "Program Files", "C:"}) {
+  for (const char* value : {"", "\\\\server\\share\\Programs", "Program Files", "C;\\Programs"}) {
     Registry.WriteString(kCurrentVersion, "ProgramFilesDir", value);
     ASSERT_TRUE(PreparePaths()) << value;
     EXPECT_FALSE(ProgramFilesValid) << value;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/Machine.h"
 #include "platform/WindowClasses.h"
 
 extern char** environ;
@@ -43,6 +44,8 @@ std::vector<pid_t> ProcessesOf(const std::filesystem::path& File) {
 }
 
 TSetupProgramTest::TSetupProgramTest() {
+  // The test prepares the machine's registry as its administrator would.
+  platform::SetProcessElevated(true);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   unsetenv("DARVENA_USER_IS_ADMIN");
   // Shortcuts are mirrored as desktop entries: keep them inside the test's machine.

@@ -173,8 +173,8 @@ TEST_P(FreshInstallTest, InstallsRegistersLinksAndStartsTheViewer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, FreshInstallTest, testing::Values(kEnglish, kRussian),
-                         [](const testing::TestParamInfo<TLanguage>& info) {
-                           return info.param.Russian ? "Russian" : "English";
+                         [](const testing::TestParamInfo<TLanguage>& param) {
+                           return param.param.Russian ? "Russian" : "English";
                          });
 
 class ReinstallTest : public TSetupProgramTest {
