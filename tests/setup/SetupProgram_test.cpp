@@ -75,16 +75,14 @@ void ExpectLink(const std::filesystem::path& Link, const std::string& Target,
   const darvena::test::TProgramRun info = RunProgram("/usr/bin/lnkinfo", {Link.string()}, true);
   ASSERT_EQ(info.Code, 0) << info.Output;
   const std::string targetUtf8 = platform::AnsiToUtf8(Target);
-  EXPECT_NE(info.Output.find(": " + targetUtf8 + "\n"), std::string::npos) << info.Output;
-  EXPECT_NE(info.Output.find("Description\t\t\t: " + std::string(Tagline)), std::string::npos)
-      << info.Output;
-  EXPECT_NE(info.Output.find("Working directory\t\t: " + platform::AnsiToUtf8(folder)),
-            std::string::npos)
-      << info.Output;
-  EXPECT_NE(info.Output.find("Icon location\t\t\t: " + targetUtf8), std::string::npos)
-      << info.Output;
-  EXPECT_NE(info.Output.find("Show Window value\t\t: 0x00000005"), std::string::npos)
-      << info.Output;
+  for (const std::string& line :
+       {"Local path\t\t\t: " + targetUtf8, "Description\t\t\t: " + std::string(Tagline),
+        "Working directory\t\t: " + platform::AnsiToUtf8(folder),
+        "Icon location\t\t\t: " + targetUtf8, std::string("Icon index\t\t\t: 0"),
+        std::string("Show Window value\t\t: 0x00000005")})
+    EXPECT_NE(info.Output.find("\t" + line + "\n"), std::string::npos) << line << "\n"
+                                                                       << info.Output;
+  EXPECT_EQ(info.Output.find("Command line arguments"), std::string::npos) << info.Output;
 }
 
 class FreshInstallTest : public TSetupProgramTest, public testing::WithParamInterface<TLanguage> {};
@@ -168,6 +166,17 @@ TEST_P(FreshInstallTest, InstallsRegistersLinksAndStartsTheViewer) {
   // The earlier groups are gone.
   EXPECT_FALSE(std::filesystem::exists(CommonPrograms() / language.OtherTitle));
   EXPECT_FALSE(std::filesystem::exists(userPrograms / "Darvena"));
+
+  // The menu's mirror for the desktop, where the machine keeps one, is valid.
+  const std::filesystem::path applications = Machine.Root() / "xdg" / "applications";
+  if (std::filesystem::exists(applications) &&
+      std::filesystem::exists("/usr/bin/desktop-file-validate"))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(applications))
+      if (entry.path().extension() == ".desktop") {
+        const darvena::test::TProgramRun check =
+            RunProgram("/usr/bin/desktop-file-validate", {entry.path().string()}, true);
+        EXPECT_EQ(check.Code, 0) << entry.path() << "\n" << check.Output;
+      }
 
   EXPECT_TRUE(ViewerStartedFrom(folder));
 }
