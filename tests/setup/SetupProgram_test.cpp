@@ -55,6 +55,10 @@ const TLanguage kRussian{
     true,     "Дарвена", "Корват", "Тессарел", "Удаление программы", "Интернет-сайт программы",
     "Darvena"};
 
+void PrintTo(const TLanguage& Language, std::ostream* Out) {
+  *Out << (Language.Russian ? "Russian user" : "English user");
+}
+
 // A .lnk file as the shell's own reader and as lnkinfo read it.
 void ExpectLink(const std::filesystem::path& Link, const std::string& Target,
                 const std::string& Tagline) {
