@@ -50,13 +50,15 @@ TEST_F(SetupFaultTest, WithoutAdministratorRightsNothingIsWritten) {
 
 TEST_F(SetupFaultTest, ADamagedSetupInstallsNothing) {
   const std::string bytes = ReadFileBytes(SETUP_EXE);
-  for (size_t at : {size_t{300}, bytes.size() / 2, bytes.size() - 100}) {
+  // A byte of the viewer's payload, of the library's, and of the resource directory.
+  for (size_t at : {bytes.size() / 2, bytes.size() - 1000000, bytes.size() - 100}) {
     std::string changed = bytes;
     changed[at] = static_cast<char>(changed[at] ^ 0x01);
     const std::filesystem::path copy = Machine.Root() / "setup.exe";
     WriteFileBytes(copy, changed);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
     EXPECT_TRUE(RunSetup("yes", copy).empty()) << at;
+    EXPECT_EQ(LastRun.Code, 0) << at << LastRun.Output;
     ExpectNothingInstalled();
   }
 }
