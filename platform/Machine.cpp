@@ -1,9 +1,11 @@
 #include "platform/Machine.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -16,9 +18,6 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Elevation belongs to the process, like its token on Windows.
-bool processElevated = false;
 
 // Bumped when the layout gains something, so that older machines are completed.
 constexpr const char* kLayoutVersion = "1";
@@ -79,11 +78,71 @@ void ProvisionFolders(const fs::path& root) {
   WriteStamp(stamp, user + "\n");
 }
 
-// Whether path is a symbolic link that points at target.
-bool LinksTo(const fs::path& link, const fs::path& target) {
-  std::error_code ec;
-  const fs::path now = fs::read_symlink(link, ec);
-  return !ec && now == target;
+// Whether the machine's copy of a tool is to be (re)written from source: it is
+// missing, is no regular file (machines of older layouts held symbolic links into a
+// build folder), or source is newer. A copy takes its source's modification time,
+// so a copy made from this very file is never rewritten, and a program of an older
+// build never puts its older tool over a newer one.
+bool CopyIsStale(const struct stat& source, const fs::path& copy) {
+  struct stat st;
+  if (lstat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  if (st.st_dev == source.st_dev && st.st_ino == source.st_ino) return false;
+  if (source.st_mtim.tv_sec != st.st_mtim.tv_sec) return source.st_mtim.tv_sec > st.st_mtim.tv_sec;
+  if (source.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+    return source.st_mtim.tv_nsec > st.st_mtim.tv_nsec;
+  return source.st_size != st.st_size;
+}
+
+bool CopyBytes(int from, int to) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(to, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+  }
+}
+
+// Puts a copy of source in place of copy when the copy is stale. The new copy is
+// made under a name of its own beside it and then replaces the copy in one rename,
+// so a process that runs the tool meanwhile finds the old copy or the new one,
+// whole, and several processes doing the same at once each rename a whole copy.
+// The copy is a second name of the source's file (a hard link) where the file
+// system allows one: it costs no space, and it is the machine's own all the same,
+// since it outlives the source's name (a build writes a program anew rather than
+// changing it in place). Elsewhere the bytes are copied.
+void RefreshTool(const fs::path& source, const fs::path& copy) {
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return;
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || !CopyIsStale(st, copy)) {
+    close(in);
+    return;
+  }
+  static std::atomic<unsigned> serial{0};
+  std::string temporary =
+      copy.parent_path() / ("." + copy.filename().string() + "." + std::to_string(getpid()) + "." +
+                            std::to_string(serial++) + ".new");
+  // A source that not everyone may run is copied: the copy is made runnable.
+  bool ok = (st.st_mode & 0111) == 0111 && link(source.c_str(), temporary.c_str()) == 0;
+  if (!ok) {
+    const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    if (out >= 0) {
+      const struct timespec times[2] = {st.st_atim, st.st_mtim};
+      ok = CopyBytes(in, out) && fchmod(out, 0755) == 0 && futimens(out, times) == 0;
+      ok = close(out) == 0 && ok;
+    }
+  }
+  close(in);
+  // Another provisioner may have put a newer copy there meanwhile.
+  if (!ok || !CopyIsStale(st, copy) || rename(temporary.c_str(), copy.c_str()) != 0)
+    unlink(temporary.c_str());
 }
 
 }  // namespace
@@ -137,30 +196,35 @@ void ProvisionMachine() {
   ProvisionFolders(root);
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) LinkSystemTools(exe.parent_path());
+  if (!ec) CopySystemTools(exe.parent_path());
   // The registry's provisioning belongs here: ProvisionRegistry().
   provisioned = root.string();
 }
 
-void LinkSystemTools(const fs::path& toolsFolder) {
+void CopySystemTools(const fs::path& toolsFolder) {
   const fs::path system32 = DriveCPath(MachineRoot() / "drive_c", layout::kSystem32);
+  // Beside the program in a build; an installed product keeps them in its library
+  // folder.
+  const fs::path folders[] = {toolsFolder, toolsFolder / ".." / "lib" / "darvena"};
   const struct {
-    const char* link;
-    const char* program;
-  } tools[] = {{"cmd.exe", "cmd.exe"}, {"reg.exe", "reg"}};
+    const char* copy;
+    const char* names[2];
+  } tools[] = {{"cmd.exe", {"cmd.exe", "cmd.exe"}}, {"reg.exe", {"reg", "reg.exe"}}};
   for (const auto& tool : tools) {
-    const fs::path target = toolsFolder / tool.program;
-    struct stat st;
-    if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const fs::path link = system32 / tool.link;
-    if (LinksTo(link, target)) continue;
-    // A fresh link under a name of our own, renamed over the old one: another
-    // process doing the same at the same time cannot make either of us fail.
-    const fs::path fresh =
-        system32 / ("." + std::string(tool.link) + "." + std::to_string(getpid()) + ".link");
-    unlink(fresh.c_str());
-    if (symlink(target.c_str(), fresh.c_str()) != 0) continue;
-    if (rename(fresh.c_str(), link.c_str()) != 0) unlink(fresh.c_str());
+    for (const fs::path& folder : folders) {
+      const fs::path* found = nullptr;
+      fs::path candidates[2] = {folder / tool.names[0], folder / tool.names[1]};
+      for (const fs::path& candidate : candidates) {
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+          found = &candidate;
+          break;
+        }
+      }
+      if (!found) continue;
+      RefreshTool(*found, system32 / tool.copy);
+      break;
+    }
   }
 }
 
@@ -172,13 +236,6 @@ std::string MachineUserName() {
 
 std::string UserProfileFolder() {
   return "C:\\Users\\" + MachineUserName();
-}
-
-bool ProcessElevated() {
-  return processElevated;
-}
-void SetProcessElevated(bool elevated) {
-  processElevated = elevated;
 }
 
 }  // namespace platform

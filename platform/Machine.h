@@ -25,10 +25,16 @@ namespace platform {
 // never needs to. Throws EPlatformError when the machine folder cannot be created.
 void ProvisionMachine();
 
-// Points C:\Windows\System32\cmd.exe and reg.exe (symbolic links) at the programs
-// "cmd.exe" and "reg" in toolsFolder, where they exist there; a link that points
-// elsewhere is replaced. ProvisionMachine calls it with the running program's folder.
-void LinkSystemTools(const std::filesystem::path& toolsFolder);
+// Puts the machine's own copies of its system programs in C:\Windows\System32:
+// cmd.exe from "cmd.exe", reg.exe from "reg" (or "reg.exe"), each taken from
+// toolsFolder or else from toolsFolder/../lib/darvena (where an installed product
+// keeps them). A copy is made where the machine has none, where it holds something
+// other than a file (a symbolic link of an older machine), and where the program
+// found is newer than the copy; a folder without the tools leaves the machine's
+// copies as they are. The copies do not depend on toolsFolder staying where it is.
+// Safe when several processes do it at once. ProvisionMachine calls it with the
+// running program's folder.
+void CopySystemTools(const std::filesystem::path& toolsFolder);
 
 // The POSIX path for a Windows path (Windows-1251; the result's names are UTF-8).
 // A relative path is taken against the current folder; "." and ".." are resolved
@@ -74,8 +80,9 @@ inline constexpr const char* kTemp = "AppData\\Local\\Temp";
 // Whether this process runs elevated (with administrator rights). Without elevation
 // nothing under C:\Program Files, C:\Program Files (x86), C:\ProgramData, C:\Windows
 // or C:\Users\Public can be created, changed or deleted, and HKEY_LOCAL_MACHINE
-// cannot be opened for writing. A process starts not elevated; a program whose
-// manifest asks for administrator rights calls SetProcessElevated at start-up.
+// cannot be opened for writing. A process starts not elevated, unless an elevated
+// process of an administrator started it (ChildElevationEntry); a program whose
+// manifest asks for administrator rights calls ElevateAsManifestAsks at start-up.
 [[nodiscard]] bool ProcessElevated();
 void SetProcessElevated(bool elevated);
 
@@ -89,5 +96,15 @@ void SetProcessElevated(bool elevated);
 // an administrator, the process becomes elevated; otherwise it stays as it is.
 // Programs call it at start, before anything touches the machine on their behalf.
 void ElevateAsManifestAsks();
+
+// The environment variable by which a process hands its elevation to the processes
+// it starts, as Windows hands an elevated token to children: "1" when elevated.
+inline constexpr const char* kElevatedVariable = "DARVENA_ELEVATED";
+// The entry "DARVENA_ELEVATED=1" for the environment of a process started by one
+// whose elevation is `elevated`, or empty when the child is to start not elevated:
+// only an elevated process of a user who is an administrator hands it on. A process
+// that finds the entry takes it as its elevation only when its user is an
+// administrator.
+[[nodiscard]] std::string ChildElevationEntry(bool elevated);
 
 }  // namespace platform

@@ -39,6 +39,7 @@ struct TSpawn {
   fs::path Folder;                // POSIX; empty keeps the caller's
   bool OwnConsole = false;        // no share in the caller's terminal
   bool Detached = false;          // not our child: never waited for
+  bool Elevated = false;          // started with the caller's elevation handed on
   int Fds[3] = {-1, -1, -1};
 };
 
@@ -134,10 +135,18 @@ pid_t Spawn(const TSpawn& s) {
   argv.push_back(nullptr);
   const std::string handOver = std::string(kCommandLineVariable) + "=" + AnsiToUtf8(s.CommandLine);
   const size_t prefix = std::strlen(kCommandLineVariable) + 1;
+  // The child's elevation is what this process hands on now, whatever the
+  // environment it was itself started with says.
+  const std::string elevation = ChildElevationEntry(s.Elevated);
+  const size_t elevationPrefix = std::strlen(kElevatedVariable) + 1;
+  const std::string elevationName = std::string(kElevatedVariable) + "=";
   std::vector<char*> envp;
   for (char** e = environ; e && *e; ++e)
-    if (std::strncmp(*e, handOver.c_str(), prefix) != 0) envp.push_back(*e);
+    if (std::strncmp(*e, handOver.c_str(), prefix) != 0 &&
+        std::strncmp(*e, elevationName.c_str(), elevationPrefix) != 0)
+      envp.push_back(*e);
   envp.push_back(const_cast<char*>(handOver.c_str()));
+  if (!elevation.empty()) envp.push_back(const_cast<char*>(elevation.c_str()));
   envp.push_back(nullptr);
 
   int report[2];
@@ -321,6 +330,7 @@ TWinResult CreateProcess(std::string_view commandLine, const TStartupInfo& start
     s.Folder = *folder;
   }
   s.OwnConsole = (startup.CreationFlags & (kCreateNewConsole | kDetachedProcess)) != 0;
+  s.Elevated = ProcessElevated();
   s.Fds[0] = startup.StdInput;
   s.Fds[1] = startup.StdOutput;
   s.Fds[2] = startup.StdError;
@@ -339,6 +349,8 @@ int ShellExecute(std::string_view verb, std::string_view file, std::string_view 
   TSpawn s;
   s.Detached = true;
   s.OwnConsole = true;
+  // "runas" asks for administrator rights, which an administrator's program gets.
+  s.Elevated = ProcessElevated() || AnsiSameText(verb, "runas");
   std::string folder(directory);
   if (folder.empty()) folder = GetCurrentDirectory();
   {

@@ -90,7 +90,8 @@ class TProcess {
 // C:\Windows\System32, C:\Windows and then the host's PATH; ".exe" is tried when the
 // name as written is not found. A batch file (.cmd, .bat) runs as
 // %ComSpec% /c "<commandLine>". The child finds the command line exactly as
-// written through GetCommandLine (CommandLine.h).
+// written through GetCommandLine (CommandLine.h). The child is elevated when the
+// caller is and the machine's user is an administrator (Machine.h).
 // kErrorFileNotFound when no program is found, kErrorAccessDenied when it cannot be
 // run, kErrorBadExeFormat when it is no program, kErrorDirectory when the current
 // folder given is no existing folder.
@@ -117,6 +118,8 @@ inline constexpr int kShellExecuteOk = 42;
 // outlives the caller and is never waited for. Returns kShellExecuteOk, or kSeErrFileNotFound,
 // kSeErrPathNotFound, kSeErrAccessDenied, kSeErrBadFormat, kSeErrNoAssoc (an unknown verb, or no
 // handler for documents and URLs).
+// The started program is elevated when the caller is, or when the verb is "runas",
+// and then only when the machine's user is an administrator.
 int ShellExecute(std::string_view verb, std::string_view file, std::string_view parameters,
                  std::string_view directory, int showCommand);
 

@@ -12,6 +12,9 @@ namespace platform {
 namespace {
 
 constexpr const char* kMachineDone = "provisioned";
+// Bumped when the keys every machine has gain something, so that the stores of
+// older machines are completed (provisioning never changes what exists).
+constexpr const char* kKeysVersion = "2";
 
 using TNames = std::vector<std::string>;
 
@@ -56,6 +59,7 @@ void ProvisionMachineKeys(TRegistryStore& store) {
   // Both views share the shell folders of all users.
   for (const TNames* version : {&native, &wow}) {
     CreatePath(store, hklm, With(*version, {"Uninstall"}));
+    CreatePath(store, hklm, With(*version, {"Run"}));
     const auto folders = CreatePath(store, hklm, With(*version, {"Explorer", "Shell Folders"}));
     Default(store, folders, "Common Desktop", layout::kCommonDesktop);
     Default(store, folders, "Common Programs", layout::kCommonPrograms);
@@ -86,17 +90,18 @@ void ProvisionRegistryStore(TRegistryStore& store) {
   const std::string userKey = CurrentUserKeyName();
   const std::string userDone = "provisioned " + userKey;
   bool done = false;
-  store.Read(
-      [&] { done = !store.GetMeta(kMachineDone).empty() && !store.GetMeta(userDone).empty(); });
+  store.Read([&] {
+    done = store.GetMeta(kMachineDone) == kKeysVersion && store.GetMeta(userDone) == kKeysVersion;
+  });
   if (done) return;
   store.Write([&] {
-    if (store.GetMeta(kMachineDone).empty()) {
+    if (store.GetMeta(kMachineDone) != kKeysVersion) {
       ProvisionMachineKeys(store);
-      store.SetMeta(kMachineDone, "1");
+      store.SetMeta(kMachineDone, kKeysVersion);
     }
-    if (store.GetMeta(userDone).empty()) {
+    if (store.GetMeta(userDone) != kKeysVersion) {
       ProvisionUserKeys(store, userKey);
-      store.SetMeta(userDone, "1");
+      store.SetMeta(userDone, kKeysVersion);
     }
   });
 }

@@ -10,7 +10,7 @@ namespace platform {
 //   HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion: ProgramFilesDir (C:\Program Files;
 //     C:\Program Files (x86) in the 32-bit view), with Explorer\Shell Folders of all
 //     users (Common Desktop, Common Programs, Common Startup, Common AppData) in both
-//     views, and an empty Uninstall key;
+//     views, and empty Uninstall and Run keys;
 //   HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment:
 //     PROCESSOR_ARCHITECTURE (AMD64);
 //   HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders: Desktop,

@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Machine.h"
 #include "platform/Process.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempMachine.h"
 
 using darvena::CaptureCommandOutput;
@@ -91,3 +92,25 @@ TEST(CaptureCommandOutput, InterpreterGetsSlashCAndARedirectionToEightRandomLett
 }
 
 }  // namespace
+
+// A program installed alone, away from the build that made the machine, runs "ver"
+// through the machine's own interpreter and so names the Windows version.
+TEST(CaptureCommandOutput, AProgramInstalledAloneUsesTheMachinesOwnInterpreter) {
+  darvena::test::TTempMachine machine;
+  const fs::path build = machine.Root() / "build elsewhere";
+  fs::create_directories(build);
+  for (const char* tool : {"cmd.exe", "reg"})
+    fs::copy_file(darvena::test::ProgramFolder() / tool, build / tool);
+  // A program run from that folder provisions the machine, then the folder goes.
+  ASSERT_EQ(darvena::test::RunProgram(build / "reg", {"query", "HKCU\\Software"}).Code, 0);
+  fs::remove_all(build);
+
+  const fs::path installed = machine.DriveC() / "Program Files" / "Darvena" / "probe.exe";
+  fs::create_directories(installed.parent_path());
+  fs::copy_file(darvena::test::ProgramFolder() / "describe_windows_probe", installed);
+  EXPECT_EQ(darvena::test::RunProgram(installed, {}).Output, "Microsoft Windows 10  64-bit\n");
+
+  // Without an interpreter the version word is missing.
+  fs::remove(machine.DriveC() / "Windows" / "System32" / "cmd.exe");
+  EXPECT_EQ(darvena::test::RunProgram(installed, {}).Output, "Microsoft Windows   64-bit\n");
+}

@@ -6,11 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempMachine.h"
 
 using namespace platform;
+using darvena::test::ProgramFolder;
+using darvena::test::ReadFileBytes;
+using darvena::test::RunProgram;
+using darvena::test::TProgramRun;
 using darvena::test::TTempMachine;
 using darvena::test::WriteFileBytes;
 namespace fs = std::filesystem;
@@ -41,8 +48,8 @@ TEST(Machine, ProvisionMakesTheLayout) {
 TEST(Machine, ConcurrentProvisioningSucceedsEverywhere) {
   TTempMachine m;
   const fs::path tools = m.Root() / "tools";
-  WriteFileBytes(tools / "cmd.exe", "#!/bin/sh\n");
-  WriteFileBytes(tools / "reg", "#!/bin/sh\n");
+  WriteFileBytes(tools / "cmd.exe", "#!/bin/sh\necho cmd\n");
+  WriteFileBytes(tools / "reg", "#!/bin/sh\necho reg\n");
   constexpr int kChildren = 6;
   pid_t children[kChildren];
   for (pid_t& child : children) {
@@ -52,7 +59,7 @@ TEST(Machine, ConcurrentProvisioningSucceedsEverywhere) {
       int code = 0;
       try {
         ProvisionMachine();
-        LinkSystemTools(tools);
+        CopySystemTools(tools);
         if (!DirectoryExists("C:\\Windows\\System32") || !DirectoryExists(UserProfileFolder()))
           code = 2;
       } catch (...) {
@@ -68,8 +75,9 @@ TEST(Machine, ConcurrentProvisioningSucceedsEverywhere) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
   const fs::path system32 = m.DriveC() / "Windows" / "System32";
-  EXPECT_EQ(fs::read_symlink(system32 / "cmd.exe"), tools / "cmd.exe");
-  EXPECT_EQ(fs::read_symlink(system32 / "reg.exe"), tools / "reg");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(system32 / "cmd.exe")));
+  EXPECT_EQ(ReadFileBytes(system32 / "cmd.exe"), "#!/bin/sh\necho cmd\n");
+  EXPECT_EQ(ReadFileBytes(system32 / "reg.exe"), "#!/bin/sh\necho reg\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(system32), fs::directory_iterator()), 2);
   // Nothing but the layout and its stamp is left at the top.
   for (const auto& e : fs::directory_iterator(m.Root()))
@@ -78,31 +86,78 @@ TEST(Machine, ConcurrentProvisioningSucceedsEverywhere) {
         << e.path();
 }
 
-TEST(Machine, SystemToolsAreLinkedAndRepointed) {
+TEST(Machine, SystemToolsAreCopiedAndRefreshedOnlyByNewerOnes) {
   TTempMachine m;
   ProvisionMachine();
-  const fs::path first = m.Root() / "build1";
-  const fs::path second = m.Root() / "build2";
-  WriteFileBytes(first / "cmd.exe", "#!/bin/sh\n");
-  WriteFileBytes(first / "reg", "#!/bin/sh\n");
-  WriteFileBytes(second / "cmd.exe", "#!/bin/sh\n");
   const fs::path system32 = m.DriveC() / "Windows" / "System32";
+  const auto age = [](const fs::path& file, int hoursAgo) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+  };
+  // A machine of the older layout held symbolic links into a build folder (and
+  // none of the copies this test program put there as it provisioned the machine).
+  const fs::path old = m.Root() / "old";
+  WriteFileBytes(old / "cmd.exe", "old cmd");
+  fs::remove(system32 / "cmd.exe");
+  fs::remove(system32 / "reg.exe");
+  fs::create_symlink(old / "cmd.exe", system32 / "cmd.exe");
 
-  LinkSystemTools(first);
-  EXPECT_EQ(fs::read_symlink(system32 / "cmd.exe"), first / "cmd.exe");
-  EXPECT_EQ(fs::read_symlink(system32 / "reg.exe"), first / "reg");
-
-  // A folder with only cmd.exe re-points that link and leaves reg.exe alone.
-  LinkSystemTools(second);
-  EXPECT_EQ(fs::read_symlink(system32 / "cmd.exe"), second / "cmd.exe");
-  EXPECT_EQ(fs::read_symlink(system32 / "reg.exe"), first / "reg");
+  const fs::path build = m.Root() / "build";
+  WriteFileBytes(build / "cmd.exe", "cmd 2");
+  WriteFileBytes(build / "reg", "reg 2");
+  age(build / "cmd.exe", 2);
+  age(build / "reg", 2);
+  CopySystemTools(build);
+  fs::remove_all(build);
+  fs::remove_all(old);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(system32 / "cmd.exe")));
+  EXPECT_EQ(ReadFileBytes(system32 / "cmd.exe"), "cmd 2");
+  EXPECT_EQ(ReadFileBytes(system32 / "reg.exe"), "reg 2");
+  EXPECT_EQ(access((system32 / "cmd.exe").c_str(), X_OK), 0);
   EXPECT_TRUE(FileExists("C:\\WINDOWS\\system32\\CMD.EXE"));
 
-  // No leftovers of the replacement.
-  int entries = 0;
-  for (const auto& e : fs::directory_iterator(system32))
-    ++entries, (void)e;
-  EXPECT_EQ(entries, 2);
+  // An older cmd.exe does not replace the copy; a newer one does, and a folder
+  // without reg leaves the machine's reg.exe alone. An installed product keeps
+  // its tools in ../lib/darvena beside its program folder.
+  const fs::path older = m.Root() / "older";
+  WriteFileBytes(older / "cmd.exe", "cmd 1");
+  age(older / "cmd.exe", 5);
+  CopySystemTools(older);
+  EXPECT_EQ(ReadFileBytes(system32 / "cmd.exe"), "cmd 2");
+  const fs::path installed = m.Root() / "product";
+  WriteFileBytes(installed / "lib" / "darvena" / "cmd.exe", "cmd 3");
+  fs::create_directories(installed / "bin");
+  CopySystemTools(installed / "bin");
+  EXPECT_EQ(ReadFileBytes(system32 / "cmd.exe"), "cmd 3");
+  EXPECT_EQ(ReadFileBytes(system32 / "reg.exe"), "reg 2");
+  // A folder without tools (a viewer installed alone) keeps the copies.
+  CopySystemTools(m.Root() / "product" / "bin");
+  EXPECT_EQ(ReadFileBytes(system32 / "cmd.exe"), "cmd 3");
+
+  // No leftovers of the replacements.
+  EXPECT_EQ(std::distance(fs::directory_iterator(system32), fs::directory_iterator()), 2);
+}
+
+// The machine's command interpreter belongs to the machine: it keeps working when
+// the folder of the program that provisioned it is gone.
+TEST(Machine, CommandInterpreterOutlivesTheFolderThatProvisionedIt) {
+  TTempMachine m;
+  const fs::path elsewhere = m.Root() / "moved build";
+  fs::create_directories(elsewhere);
+  for (const char* tool : {"cmd.exe", "reg"})
+    fs::copy_file(ProgramFolder() / tool, elsewhere / tool);
+  // reg provisions the machine from its own folder.
+  const TProgramRun query = RunProgram(
+      elsewhere / "reg",
+      {"query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion", "/v", "ProgramFilesDir"});
+  ASSERT_EQ(query.Code, 0) << query.Output << query.Errors;
+  fs::remove_all(elsewhere);
+
+  const fs::path system32 = m.DriveC() / "Windows" / "System32";
+  const TProgramRun ver = RunProgram(system32 / "cmd.exe", {"/c", "ver"});
+  EXPECT_EQ(ver.Code, 0) << ver.Errors;
+  EXPECT_NE(ver.Output.find("Microsoft Windows [Version 10."), std::string::npos) << ver.Output;
+  const TProgramRun reg = RunProgram(system32 / "reg.exe", {"query", "HKCU\\Software"});
+  EXPECT_EQ(reg.Code, 0) << reg.Output << reg.Errors;
 }
 
 TEST(Machine, ToPosixPathTable) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "platform/CodePage.h"
+#include "platform/Environment.h"
+#include "platform/Files.h"
 #include "platform/Machine.h"
 #include "platform/RegistryApi.h"
 #include "platform/RegistryKey.h"
@@ -351,6 +353,69 @@ TEST_F(RegistryTest, ProvisionedFoldersAndIdempotence) {
   user.WriteString("Desktop", "D:\\Desk");
   ProvisionRegistry();
   EXPECT_EQ(user.ReadString("Desktop"), "D:\\Desk");
+}
+
+// What setup and uninstall read: the shell folders, Program Files in each view, the
+// Uninstall and Run keys; every folder named exists in the machine.
+TEST_F(RegistryTest, EveryMachineHasTheWellKnownFoldersAndKeys) {
+  const std::string cv = "Software\\Microsoft\\Windows\\CurrentVersion\\";
+  const std::string shell = cv + "Explorer\\Shell Folders";
+  const std::string profile = UserProfileFolder() + "\\";
+  const struct {
+    HKEY Root;
+    uint32_t View;
+    std::string Key;
+    const char* Name;
+    std::string Folder;
+  } values[] = {
+      {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, cv, "ProgramFilesDir", layout::kProgramFiles},
+      {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, cv, "ProgramFilesDir", layout::kProgramFilesX86},
+      {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, shell, "Common Desktop", layout::kCommonDesktop},
+      {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, shell, "Common Programs", layout::kCommonPrograms},
+      {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, shell, "Common Programs", layout::kCommonPrograms},
+      {HKEY_CURRENT_USER, 0, shell, "Programs", profile + layout::kPrograms},
+      {HKEY_CURRENT_USER, 0, shell, "Desktop", profile + layout::kDesktop},
+      {HKEY_CURRENT_USER, 0, shell, "Startup", profile + layout::kStartup},
+  };
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.Key + v.Name);
+    TRegistry reg(KEY_READ | v.View);
+    reg.SetRootKey(v.Root);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(v.Key));
+    EXPECT_EQ(reg.ReadString(v.Name), v.Folder);
+    EXPECT_TRUE(DirectoryExists(v.Folder));
+  }
+  for (const auto& [root, view] :
+       {std::pair{HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY},
+        std::pair{HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY}, std::pair{HKEY_CURRENT_USER, 0u}}) {
+    TRegistry reg(KEY_READ | view);
+    reg.SetRootKey(root);
+    EXPECT_TRUE(reg.KeyExists(cv + "Run")) << view;
+    if (root == HKEY_LOCAL_MACHINE) {
+      EXPECT_TRUE(reg.KeyExists(cv + "Uninstall")) << view;
+    }
+  }
+  const auto temp = GetEnvironmentVariable("Temp");
+  ASSERT_TRUE(temp);
+  EXPECT_TRUE(DirectoryExists(*temp)) << *temp;
+
+  // A machine provisioned before the Run key of all users was part of every machine
+  // gets it, and keeps what it has.
+  SetProcessElevated(true);
+  TRegistry admin(KEY_ALL_ACCESS | KEY_WOW64_64KEY);
+  admin.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(admin.DeleteKey(cv + "Run"));
+  ASSERT_TRUE(admin.OpenKey(cv, false));
+  admin.WriteString("ProgramFilesDir", "D:\\Programs");
+  SetProcessElevated(false);
+  const auto store = OpenMachineRegistry();
+  store->Write([&] { store->SetMeta("provisioned", "1"); });
+  ProvisionRegistry();
+  TRegistry reg(KEY_READ | KEY_WOW64_64KEY);
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  EXPECT_TRUE(reg.KeyExists(cv + "Run"));
+  ASSERT_TRUE(reg.OpenKeyReadOnly(cv));
+  EXPECT_EQ(reg.ReadString("ProgramFilesDir"), "D:\\Programs");
 }
 
 TEST_F(RegistryTest, WinApiReadsIntoAFixedBuffer) {

@@ -194,3 +194,37 @@ TEST(RegTool, ImportIsAllOrNothing) {
   EXPECT_EQ(Reg({"import", file.string()}).Code, 1);
   EXPECT_EQ(Reg({"import", (machine.Root() / "missing.reg").string()}).Code, 1);
 }
+
+// reg has an administrator's rights only while the machine's user is one: once the
+// machine says otherwise, the machine's keys are out of its reach, the user's are not.
+TEST(RegTool, AUserWhoIsNoAdministratorCannotChangeTheMachine) {
+  TTempMachine machine;
+  unsetenv("DARVENA_USER_IS_ADMIN");
+  struct TStep {
+    std::vector<std::string> args;
+    int code;
+    const char* inOutput;
+  } steps[] = {
+      {{"add", "HKLM\\Software\\Vel", "/f"}, 0, "completed"},
+      {{"add", "HKLM\\Software\\Darvena Machine", "/v", "UserIsAdministrator", "/t", "REG_DWORD",
+        "/d", "0", "/f"},
+       0,
+       "completed"},
+      {{"add", "HKLM\\Software\\Vel\\Darvena", "/f"}, 1, "Access is denied"},
+      {{"delete", "HKLM\\Software\\Vel", "/f"}, 1, "Access is denied"},
+      {{"add", "HKLM\\Software\\Darvena Machine", "/v", "UserIsAdministrator", "/t", "REG_DWORD",
+        "/d", "1", "/f"},
+       1,
+       "Access is denied"},
+      {{"query", "HKLM\\Software\\Vel"}, 0, "HKEY_LOCAL_MACHINE\\Software\\Vel"},
+      {{"add", "HKCU\\Software\\Vel", "/v", "A", "/d", "user", "/f"}, 0, "completed"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.args[0] + " " + s.args[1]);
+    const TProgramRun run = Reg(s.args);
+    EXPECT_EQ(run.Code, s.code) << run.Output << run.Errors;
+    const std::string& where = s.code == 0 ? run.Output : run.Errors;
+    EXPECT_NE(where.find(s.inOutput), std::string::npos) << where;
+  }
+  EXPECT_FALSE(MachineUserIsAdministrator());
+}

@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
   }
 
   // The machine's administrator tool: it works with the rights of an elevated
-  // command prompt.
-  SetProcessElevated(true);
+  // command prompt, which only an administrator has.
+  SetProcessElevated(MachineUserIsAdministrator());
   // A native program of the machine: the 64-bit view unless /reg:32 asks otherwise.
   if (options.view == 0) options.view = KEY_WOW64_64KEY;
   try {
