@@ -12,6 +12,7 @@
 
 #include "platform/BigBuffer.h"
 #include "platform/CodePage.h"
+#include "platform/DesktopMenu.h"
 #include "platform/FileRights.h"
 #include "platform/Machine.h"
 #include "platform/WinPath.h"
@@ -237,6 +238,8 @@ TWinResult DeleteFile(std::string_view path) {
   if (!ProcessElevated() && ProtectedPath(*posix)) return TWinResult::Fail(kErrorAccessDenied);
   if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return TWinResult::Fail(kErrorAccessDenied);
   if (unlink(posix->c_str()) != 0) return TWinResult::Fail(WinErrorOf(errno));
+  // A shortcut of the menu or the desktop takes its desktop entry with it.
+  if (AnsiSameText(ExtractFileExt(path), ".lnk")) ForgetDeletedShortcuts();
   return TWinResult::Ok();
 }
 

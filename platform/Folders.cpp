@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "platform/CodePage.h"
+#include "platform/DesktopMenu.h"
 #include "platform/FileRights.h"
 #include "platform/Files.h"
 #include "platform/Machine.h"
+#include "platform/TreeRemoval.h"
 #include "platform/WinPath.h"
 
 namespace platform {
@@ -126,10 +128,10 @@ TWinResult DeleteTree(std::string_view path) {
     return TWinResult::Fail(kErrorFileNotFound);
   if (!ProcessElevated() && ProtectedPath(*posix, true))
     return TWinResult::Fail(kErrorAccessDenied);
-  std::error_code ec;
-  fs::remove_all(*posix, ec);
-  if (ec) return TWinResult::Fail(WinErrorOf(ec.value()));
-  return TWinResult::Ok();
+  const uint32_t error = detail::RemoveTree(*posix);
+  // The shortcuts the tree held take their desktop entries with them.
+  ForgetDeletedShortcuts();
+  return error == 0 ? TWinResult::Ok() : TWinResult::Fail(error);
 }
 
 std::vector<TFindData> FindFiles(std::string_view pattern) {

@@ -17,6 +17,11 @@ TTempMachine::TTempMachine() {
     oldMachine_ = old;
   }
   setenv("DARVENA_MACHINE", root_.c_str(), 1);
+  if (const char* old = getenv("XDG_DATA_HOME")) {
+    hadDataHome_ = true;
+    oldDataHome_ = old;
+  }
+  setenv("XDG_DATA_HOME", DataHome().c_str(), 1);
   oldCwd_ = std::filesystem::current_path();
 }
 
@@ -27,6 +32,10 @@ TTempMachine::~TTempMachine() {
     setenv("DARVENA_MACHINE", oldMachine_.c_str(), 1);
   else
     unsetenv("DARVENA_MACHINE");
+  if (hadDataHome_)
+    setenv("XDG_DATA_HOME", oldDataHome_.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
   std::filesystem::remove_all(root_, ec);
 }
 

@@ -1,6 +1,8 @@
 // TTempMachine gives a test a machine of its own: a fresh temporary folder named by
 // DARVENA_MACHINE for the lifetime of the object, removed afterwards, with the
-// previous value of DARVENA_MACHINE and the current folder put back.
+// previous value of DARVENA_MACHINE and the current folder put back. XDG_DATA_HOME
+// points into the same folder meanwhile, so that nothing a test does (the desktop
+// menu's entries and icons) reaches the real home folder.
 #pragma once
 
 #include <filesystem>
@@ -19,11 +21,15 @@ class TTempMachine {
   [[nodiscard]] const std::filesystem::path& Root() const { return root_; }
   // <machine>/drive_c.
   [[nodiscard]] std::filesystem::path DriveC() const { return root_ / "drive_c"; }
+  // The XDG_DATA_HOME of the test: <machine>/xdg-data.
+  [[nodiscard]] std::filesystem::path DataHome() const { return root_ / "xdg-data"; }
 
  private:
   std::filesystem::path root_;
   std::string oldMachine_;
   bool hadMachine_ = false;
+  std::string oldDataHome_;
+  bool hadDataHome_ = false;
   std::filesystem::path oldCwd_;
 };
 
