@@ -30,8 +30,8 @@ inline constexpr const char* DelayLine = "ping 127.0.0.1 -n 3 > nul || ping ::1 
 
 // The files directly in Folder that the batch file is to delete, in the order the
 // folder lists them. Files whose names the batch file cannot carry (all of them when
-// the folder itself cannot be carried) are deleted here
-// and now instead (a refused deletion leaves the file).
+// the folder itself cannot be carried) are deleted here and now instead (a refused
+// deletion leaves the file).
 [[nodiscard]] std::vector<std::string> FilesForBatch(const std::string& Folder);
 
 // Where the batch file is written and started: TempFolder, or the machine's
