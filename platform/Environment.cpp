@@ -100,6 +100,17 @@ bool SetEnvironmentVariable(std::string_view name, std::optional<std::string_vie
   return setenv(AnsiToUtf8(name).c_str(), AnsiToUtf8(*value).c_str(), 1) == 0;
 }
 
+std::string GetTempPath() {
+  std::string folder = layout::kWindows;
+  for (const char* name : {"TMP", "TEMP", "USERPROFILE"})
+    if (const auto value = GetEnvironmentVariable(name); value && !value->empty()) {
+      folder = *value;
+      break;
+    }
+  if (folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
 std::string ExpandEnvironmentStrings(std::string_view text) {
   std::string out;
   size_t i = 0;

@@ -34,6 +34,11 @@ namespace platform {
 // case is replaced. False for an empty name or one holding "=".
 bool SetEnvironmentVariable(std::string_view name, std::optional<std::string_view> value);
 
+// The folder for temporary files as GetTempPath answers it, with a trailing
+// backslash: the first of TMP, TEMP and USERPROFILE that is set and not empty, else
+// the Windows folder.
+[[nodiscard]] std::string GetTempPath();
+
 // Text with every %NAME% of a defined variable replaced by its value; undefined
 // references and a lone "%" stay as written.
 [[nodiscard]] std::string ExpandEnvironmentStrings(std::string_view text);

@@ -256,6 +256,16 @@ TEST(CmdExe, BatchFileEchoesItsLinesUntilEchoOffAndTakesArguments) {
   EXPECT_EQ(Cmd("outer").Out, "x\r\ny run.bat\r\nback\r\nx\r\ny run\r\n");
 }
 
+// A batch line is expanded once: "%%" gives a "%" that is not expanded again, an
+// undefined variable gives nothing and a lone "%" is dropped.
+TEST(CmdExe, BatchLinePercentSignsAreExpandedOnce) {
+  darvena::test::TTempMachine machine;
+  ASSERT_TRUE(platform::WriteWholeFile(
+      "C:\\pct.cmd", "@echo off\r\necho a%%OS%%b %OS% %NO_SUCH_VARIABLE%c 5% done\r\n"));
+  ASSERT_TRUE(platform::SetCurrentDirectory("C:\\"));
+  EXPECT_EQ(Cmd("pct.cmd").Out, "a%OS%b Windows_NT c 5 done\r\n");
+}
+
 TEST(CmdExe, QuotedCommandAfterSlashC) {
   darvena::test::TTempMachine machine;
   // The outer quotes of a command with operators go.

@@ -132,7 +132,7 @@ int TInterpreter::RunBatch(const std::string& path, const std::vector<std::strin
 
     size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == ':') continue;  // blank, label, "::" note
-    line = platform::ExpandEnvironmentStrings(ExpandBatchParameters(line, batches_.back()));
+    line = ExpandBatchLine(line, batches_.back());
     first = line.find_first_not_of(" \t");
     if (first == std::string::npos) continue;  // nothing left once expanded
     const bool silent = line[first] == '@';
@@ -146,14 +146,16 @@ int TInterpreter::RunBatch(const std::string& path, const std::vector<std::strin
   return exitRequested_ ? exitCode_ : code;
 }
 
-std::string TInterpreter::ExpandBatchParameters(const std::string& line,
-                                                const TBatchFrame& frame) const {
+std::string TInterpreter::ExpandBatchLine(const std::string& line, const TBatchFrame& frame) const {
+  // One pass, as a batch file is read: what a "%%" or a variable gives is never
+  // expanded again, an undefined variable gives nothing and a lone "%" is dropped.
   std::string out;
   for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != '%' || i + 1 == line.size()) {
+    if (line[i] != '%') {
       out += line[i];
       continue;
     }
+    if (i + 1 == line.size()) break;
     const char next = line[i + 1];
     if (next == '%') {
       out += '%';
@@ -170,7 +172,11 @@ std::string TInterpreter::ExpandBatchParameters(const std::string& line,
         out += (a ? " " : "") + frame.Arguments[a];
       ++i;
     } else {
-      out += line[i];
+      const size_t close = line.find('%', i + 1);
+      if (close == std::string::npos) continue;  // a lone "%": dropped
+      if (const auto value = platform::GetEnvironmentVariable(line.substr(i + 1, close - i - 1)))
+        out += *value;
+      i = close;
     }
   }
   return out;

@@ -46,7 +46,8 @@ class TInterpreter {
     std::vector<std::string> Arguments;
     bool Ended = false;
   };
-  std::string ExpandBatchParameters(const std::string& line, const TBatchFrame& frame) const;
+  // The line with its parameters (%0 to %9, %*), variables and "%%" expanded.
+  std::string ExpandBatchLine(const std::string& line, const TBatchFrame& frame) const;
 
   std::vector<TBatchFrame> batches_;
   bool exitRequested_ = false;
