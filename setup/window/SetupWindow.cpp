@@ -1,11 +1,14 @@
 #include "setup/window/SetupWindow.h"
 
+#include <qdrawutil.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
@@ -75,21 +78,32 @@ int CentredOrigin(int screenExtent, int windowExtent) {
   return std::max(screenExtent - windowExtent, 0) / 2;
 }
 
-// The window class "PlainWindow": a title bar without close box or system menu.
-// 408 x 76 is the outer size with the frame, as on Windows: once the window
-// manager tells the frame's size, the client area is made what is left of it.
+// The outer frame and the title bar, drawn by the window itself: window managers
+// keep a close box on any title bar they draw (openbox does, whatever the window
+// asks for), and this window must offer none.
+constexpr int FrameWidth = 3;
+constexpr int CaptionHeight = 19;
+
+// The window class "PlainWindow": 408 x 76 pixels with its frame and title bar, as
+// on Windows, and no close box, system menu or sizing. Dragging the title bar moves
+// it. Its client area holds the controls.
 class TPlainWindow : public QWidget {
  public:
   TPlainWindow()
-      : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                             Qt::WindowStaysOnTopHint) {
+      : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::CustomizeWindowHint |
+                             Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(WindowWidth, WindowHeight);
+    Client = new QWidget(this);
+    Client->setGeometry(FrameWidth, FrameWidth + CaptionHeight, WindowWidth - 2 * FrameWidth,
+                        WindowHeight - 2 * FrameWidth - CaptionHeight);
   }
+
+  QWidget* Client = nullptr;
 
   // Shows or hides the window at its place, topmost.
   void Place(bool visible) {
     move(Left, Top);
-    FitFrame();
     setVisible(visible);
   }
 
@@ -98,21 +112,32 @@ class TPlainWindow : public QWidget {
   // refused.
   void closeEvent(QCloseEvent* event) override { event->ignore(); }
 
-  bool event(QEvent* event) override {
-    const bool handled = QWidget::event(event);
-    const QEvent::Type type = event->type();
-    if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) FitFrame();
-    return handled;
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QPalette& colours = QApplication::palette();
+    qDrawWinPanel(&painter, rect(), colours, false);
+    painter.fillRect(QRect(FrameWidth, FrameWidth, width() - 2 * FrameWidth, FrameWidth),
+                     colours.color(QPalette::Button));
+    const QRect caption(FrameWidth, FrameWidth, width() - 2 * FrameWidth, CaptionHeight - 1);
+    painter.fillRect(caption, QColor(0, 0, 128));
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(Qt::white);
+    painter.drawText(
+        caption.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, caption.width() - 8));
   }
 
- private:
-  void FitFrame() {
-    const QWindow* const handle = windowHandle();
-    const QMargins frame = handle != nullptr ? handle->frameMargins() : QMargins();
-    const QSize client(WindowWidth - frame.left() - frame.right(),
-                       WindowHeight - frame.top() - frame.bottom());
-    if (client.isValid() && size() != client) resize(client);
-    if (isVisible() && frameGeometry().topLeft() != QPoint(Left, Top)) move(Left, Top);
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::WindowTitleChange) update();
+    QWidget::changeEvent(event);
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && event->position().y() < FrameWidth + CaptionHeight &&
+        windowHandle() != nullptr)
+      windowHandle()->startSystemMove();
   }
 };
 
@@ -126,21 +151,20 @@ void CreateSetupWindow() {
 
   auto* const window = new TPlainWindow;
   window->setWindowTitle(ToQt(PendingCaption));
-  window->resize(WindowWidth, WindowHeight);
-  QPalette grey = window->palette();
+  QPalette grey = window->Client->palette();
   grey.setColor(QPalette::Window, QColor(128, 128, 128));
-  window->setPalette(grey);
-  window->setAutoFillBackground(true);
+  window->Client->setPalette(grey);
+  window->Client->setAutoFillBackground(true);
 
   // The status line paints its own face, in the application's usual colour.
-  auto* const status = new QLabel(ToQt(PendingStatusText), window);
+  auto* const status = new QLabel(ToQt(PendingStatusText), window->Client);
   status->setTextFormat(Qt::PlainText);
   status->setGeometry(2, 2, 399, 20);
   status->setPalette(QApplication::palette());
   status->setAutoFillBackground(true);
 
   // The progress bar without text, in a thick raised frame.
-  auto* const edge = new QFrame(window);
+  auto* const edge = new QFrame(window->Client);
   edge->setGeometry(2, 24, 400, 20);
   edge->setFrameStyle(QFrame::Panel | QFrame::Raised);
   edge->setLineWidth(2);
