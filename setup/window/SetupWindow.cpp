@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <future>
 #include <thread>
 #include <utility>
@@ -221,7 +222,16 @@ void ShowStatus(const std::string& Caption, const std::string& StatusText) {
     SetupFormStarted = true;
     std::promise<void> asked;
     std::future<void> windowAsked = asked.get_future();
-    (new TSetupForm(std::move(asked)))->Start();
+    auto* const form = new TSetupForm(std::move(asked));
+    try {
+      form->Start();
+    } catch (const std::exception&) {
+      // Swallowed on purpose: without a window thread there is no window, as when
+      // its class cannot be registered, and the installation goes on without it.
+      delete form;
+      return;
+    }
+    // Only a moment: until the window thread has asked for the window.
     windowAsked.wait();
     return;
   }
