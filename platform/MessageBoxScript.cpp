@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -122,6 +123,9 @@ int ChooseAnswer(const TMessageBoxRequest& request, size_t index) {
 
 // Boxes answered in this process when there is no transcript to count them in.
 size_t boxesWithoutTranscript = 0;
+// Boxes may come from any thread: one box at a time is counted and written, so that
+// each takes its own answer and its own transcript line.
+std::mutex scriptedBoxLock;
 
 }  // namespace
 
@@ -131,6 +135,7 @@ bool ScriptedMessageBoxesActive() {
 }
 
 int ShowScriptedMessageBox(const TMessageBoxRequest& request) {
+  const std::lock_guard<std::mutex> oneBoxAtATime(scriptedBoxLock);
   TMessageBoxRecord record;
   record.Caption = request.Caption;
   record.Text = request.Text;

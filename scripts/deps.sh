@@ -11,6 +11,7 @@ packages=(
   fonts-liberation fonts-dejavu-core fontconfig
   xdg-utils
   liblnk-utils desktop-file-utils
+  xvfb openbox xdotool x11-utils
   ripgrep
 )
 

@@ -1,12 +1,16 @@
 #include "common/ui/QtMessageBox.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QString>
+#include <QThread>
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/MessageBoxTerminal.h"
 
 namespace darvena::ui {
 namespace {
@@ -55,6 +59,19 @@ QMessageBox::ButtonRole RoleOf(int id) {
 
 int ShowQtMessageBox(const platform::TMessageBoxRequest& request) {
   if (request.Buttons.empty()) return 0;
+  QCoreApplication* const app = QCoreApplication::instance();
+  // Without an application (it has ended, or never began) nobody could see a dialog.
+  if (app == nullptr) return platform::ShowTerminalMessageBox(request);
+  // Widgets live in the application's thread: a box asked for on another thread is
+  // shown there while the asking thread waits for the answer, as a thread without
+  // windows of its own waits for a box on Windows.
+  if (QThread::currentThread() != app->thread()) {
+    int answer = request.Buttons[request.DefaultButton].Id;
+    QMetaObject::invokeMethod(
+        app, [&request, &answer] { answer = ShowQtMessageBox(request); },
+        Qt::BlockingQueuedConnection);
+    return answer;
+  }
   // The owner, when there is one, is the QWidget of its window (see MessageBox.h).
   QMessageBox box(static_cast<QWidget*>(request.Owner));
   box.setWindowTitle(ToQt(request.Caption));

@@ -8,7 +8,9 @@ namespace darvena::ui {
 
 // Shows the box as a modal Qt dialog and returns the chosen button's result. Closing
 // the dialog without a button answers Cancel when the box has it, else its only
-// button (a Yes/No box cannot be closed that way). Needs a QApplication.
+// button (a Yes/No box cannot be closed that way). Needs a QApplication. Called on
+// another thread than the application's, it shows the box in the application's
+// thread, whose event loop must be running, and waits there for the answer.
 int ShowQtMessageBox(const platform::TMessageBoxRequest& request);
 
 // Makes ShowQtMessageBox the platform's message-box front end for the rest of the

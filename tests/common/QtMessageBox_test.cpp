@@ -6,13 +6,16 @@
 #include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/CodePage.h"
 
@@ -110,6 +113,44 @@ TEST(QtMessageBox, InstalledFrontEndAnswersPlatformBoxes) {
                       Qt::LeftButton);
   });
   EXPECT_EQ(MessageBoxExA(nullptr, "t", "c", MB_OKCANCEL, 0x19), IDCANCEL);
+  platform::SetMessageBoxFrontEnd({});
+}
+
+// A box asked for on a working thread appears among the application's windows, in
+// the application's thread, and its answer reaches the working thread.
+TEST(QtMessageBox, BoxFromAWorkingThreadIsShownInTheApplicationsThread) {
+  unsetenv("DARVENA_MSGBOX_TRANSCRIPT");
+  unsetenv("DARVENA_MSGBOX_ANSWERS");
+  App();
+  platform::SetMessageBoxFrontEnd(&darvena::ui::ShowQtMessageBox);
+  std::atomic<int> answer{-1};
+  std::thread work([&answer] {
+    answer = MessageBoxExA(nullptr, "Replace?", "Worker", MB_YESNO | MB_ICONQUESTION, 0x19);
+  });
+  // The box runs its own event loop inside this thread's: a timer looks for it.
+  QString title;
+  bool workWaited = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box == nullptr || !box->isVisible()) continue;
+      look.stop();
+      title = box->windowTitle();
+      workWaited = answer == -1 && box->thread() == qApp->thread();
+      QTest::mouseClick(ButtonLabelled(box, QStringLiteral("Нет")), Qt::LeftButton);
+    }
+  });
+  look.start(20);
+  QElapsedTimer clock;
+  clock.start();
+  while (answer == -1 && clock.elapsed() < 10000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  look.stop();
+  work.join();
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(title, QStringLiteral("Worker"));
+  EXPECT_TRUE(workWaited);
   platform::SetMessageBoxFrontEnd({});
 }
 

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/MessageBoxScript.h"
@@ -135,6 +138,41 @@ TEST(ScriptedMessageBox, AnswersWithoutTranscriptCountWithinTheProcess) {
   EXPECT_EQ(MessageBoxA(nullptr, "2", "c", MB_YESNO), IDNO);
   EXPECT_EQ(MessageBoxA(nullptr, "3", "c", MB_YESNO), IDYES);
   unsetenv("DARVENA_MSGBOX_ANSWERS");
+}
+
+// Boxes from several threads at once: each takes an answer of its own from the list,
+// and each gets a whole line of the transcript.
+TEST(ScriptedMessageBox, BoxesFromManyThreadsEachTakeTheirOwnAnswer) {
+  for (const bool withTranscript : {true, false}) {
+    SCOPED_TRACE(withTranscript ? "transcript" : "no transcript");
+    // More answers than boxes: without a transcript the count goes on from the
+    // boxes this process answered before.
+    std::string answers;
+    for (int i = 100; i < 1100; ++i)
+      answers += std::to_string(i) + ",";
+    darvena::test::TScriptedMessageBoxes boxes;
+    setenv("DARVENA_MSGBOX_ANSWERS", answers.c_str(), 1);
+    if (!withTranscript) unsetenv("DARVENA_MSGBOX_TRANSCRIPT");
+    std::vector<int> got(64);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&got, t] {
+        for (int i = 0; i < 8; ++i) {
+          // A box with a button for every listed answer.
+          TMessageBoxRequest r = MakeMessageBoxRequest(nullptr, "t", "c", MB_OK, false, 0);
+          r.Buttons.clear();
+          for (int id = 100; id < 1100; ++id)
+            r.Buttons.push_back({id, "b"});
+          got[static_cast<size_t>(t * 8 + i)] = ShowScriptedMessageBox(r);
+        }
+      });
+    for (auto& th : threads)
+      th.join();
+    EXPECT_EQ(std::set<int>(got.begin(), got.end()).size(), 64u);
+    if (withTranscript) {
+      EXPECT_EQ(boxes.Boxes().size(), 64u);
+    }
+  }
 }
 
 TEST(ScriptedMessageBox, MalformedTranscriptLinesAreRejected) {
