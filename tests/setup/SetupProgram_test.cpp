@@ -72,6 +72,11 @@ void ExpectLink(const std::filesystem::path& Link, const std::string& Target,
   EXPECT_EQ(data->Description, Ansi(Tagline));
   EXPECT_EQ(data->Arguments, "");
   EXPECT_EQ(data->ShowCommand, 5);
+  // Debian's lnkinfo (20181227) prints the header's file size as the show command, so
+  // the show command is read from the header itself: 32 bits at offset 0x3C.
+  const std::string bytes = ReadFileBytes(Link);
+  ASSERT_GE(bytes.size(), 0x40u);
+  EXPECT_EQ(bytes.substr(0x3C, 4), std::string("\x05\0\0\0", 4));
   EXPECT_EQ(data->IconLocation, Target);
   EXPECT_EQ(data->IconIndex, 0);
 
@@ -82,8 +87,7 @@ void ExpectLink(const std::filesystem::path& Link, const std::string& Target,
   for (const std::string& line :
        {"Local path\t\t\t: " + targetUtf8, "Description\t\t\t: " + std::string(Tagline),
         "Working directory\t\t: " + platform::AnsiToUtf8(folder),
-        "Icon location\t\t\t: " + targetUtf8, std::string("Icon index\t\t\t: 0"),
-        std::string("Show Window value\t\t: 0x00000005")})
+        "Icon location\t\t\t: " + targetUtf8, std::string("Icon index\t\t\t: 0")})
     EXPECT_NE(info.Output.find("\t" + line + "\n"), std::string::npos) << line << "\n"
                                                                        << info.Output;
   EXPECT_EQ(info.Output.find("Command line arguments"), std::string::npos) << info.Output;
