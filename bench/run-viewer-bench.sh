@@ -37,6 +37,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 load=$(median load) filter=$(median filter) oneword=$(median oneword) peak=$(median peak)
 iconv=$(median iconv) rg=$(median rg) rg2=$(median rg2)
+loadu8=$(median loadu8) iconvback=$(median iconvback)
+detect=$(median detect) detectbad=$(median detectbad)
 cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
   echo "# The viewer's window on a large document"
@@ -50,6 +52,14 @@ cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo "| loading (read, convert, index, count lines) | $load | iconv to UTF-8 | $iconv | $(ratio "$load" "$iconv") | 1.5 s | $(ratio "$load" 1.5) |"
   echo "| two-word run (\"КОТ ПЁС\", paragraphs) | $filter | rg \| rg | $rg2 | $(ratio "$filter" "$rg2") | 0.5 s | $(ratio "$filter" 0.5) |"
   echo "| one-word search over the text | $oneword | rg -i -F -c | $rg | $(ratio "$oneword" "$rg") | 2× rg | $(ratio "$(ratio "$oneword" "$rg")" 2) |"
+  echo
+  echo "The same dictionary converted to UTF-8 ($(ratio "$loadu8" "$load")× the Windows-1251 load):"
+  echo
+  echo "| phase | the window (s) | peer | peer (s) | ratio | budget | of the budget |"
+  echo "| --- | --- | --- | --- | --- | --- | --- |"
+  echo "| loading the UTF-8 copy | $loadu8 | iconv -f utf-8 -t cp1251 | $iconvback | $(ratio "$loadu8" "$iconvback") | | |"
+  echo "| encoding check of the UTF-8 copy | $detect | the Windows-1251 load | $load | $(ratio "$detect" "$load") | 0.10 | $(ratio "$(ratio "$detect" "$load")" 0.10) |"
+  echo "| the same with one bad last byte (read as Windows-1251) | $detectbad | the Windows-1251 load | $load | $(ratio "$detectbad" "$load") | 0.10 | $(ratio "$(ratio "$detectbad" "$load")" 0.10) |"
   echo
   echo "Peak memory of the load and the two-word run, over the empty window: $peak× the"
   echo "file's size (budget 4×)."

@@ -8,6 +8,8 @@ namespace platform::tables {
 extern const char16_t kAnsiToUnicode[256];
 // Unicode code point of every code page 866 byte.
 extern const char16_t kOemToUnicode[256];
+// Unicode code point of every KOI8-R byte.
+extern const char16_t kKoi8rToUnicode[256];
 // Simple case mapping within Windows-1251: a byte whose counterpart is not in the
 // code page maps to itself.
 extern const unsigned char kAnsiUpper[256];

@@ -3,11 +3,14 @@
 // command-line filter load documents by the same rules.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/WinPath.h"
 #include "richedit/CharFormat.h"
 #include "richedit/TextModel.h"
+#include "viewer/DocumentEncoding.h"
 
 namespace viewer {
 
@@ -16,6 +19,15 @@ namespace viewer {
 // .Rtf is read as plain text and its markup shows as text.
 [[nodiscard]] inline bool IsRichTextName(std::string_view FileName) {
   return platform::ExtractFileExt(FileName) == ".rtf";
+}
+
+// Turns the bytes of a plain-text document named FileName into the program's
+// Windows-1251 text, in place, read as Wanted asks (DecodeDocumentText); the bytes
+// of a rich-text document are left as they are, and nothing is returned for them.
+inline std::optional<TDecodedText> DecodePlainDocument(
+    std::string& Bytes, std::string_view FileName, TInputEncoding Wanted = TInputEncoding::Auto) {
+  if (IsRichTextName(FileName)) return std::nullopt;
+  return DecodeDocumentText(Bytes, Wanted);
 }
 
 // The font plain text takes when it becomes rich text: Arial, 12 pixels, Cyrillic,
@@ -31,10 +43,10 @@ namespace viewer {
 
 // Fills Model with the document named FileName whose file holds Bytes: a name
 // IsRichTextName accepts as rich text (plain text when the bytes are not rich text),
-// any other as Windows-1251 plain text in PlainTextFont, left-aligned. The result
-// equals converting the plain text to rich text and loading that, without writing
-// and reading the rich text in between. False, with Model unchanged, only when the
-// text would exceed the model's limit.
+// any other as Windows-1251 plain text (DecodePlainDocument made it so) in PlainTextFont,
+// left-aligned. The result equals converting the plain text to rich text and loading that, without
+// writing and reading the rich text in between. False, with Model unchanged, only when the text
+// would exceed the model's limit.
 [[nodiscard]] inline bool LoadDocumentText(richedit::TTextModel& Model, std::string_view FileName,
                                            std::string_view Bytes) {
   if (IsRichTextName(FileName)) {

@@ -59,9 +59,11 @@ bool TMainForm::LoadDocument() {
   D.WholeText.clear();
   bool loaded = false;
   std::int64_t size = 0;
+  std::optional<TDecodedText> decoded;
   try {
     if (auto bytes = ReadDocumentFile(D.FileName, ProgramFolder())) {
       size = static_cast<std::int64_t>(bytes->size());
+      decoded = DecodePlainDocument(*bytes, D.FileName);
       D.WholeText = richedit::TRichStream(std::move(*bytes));
       loaded = true;
     }
@@ -77,6 +79,13 @@ bool TMainForm::LoadDocument() {
     return false;
   }
   D.BigFile = size > kBigFileSize;
+  // A document not in Windows-1251 says so, and how many of its characters could not
+  // be shown, while it loads.
+  if (decoded && decoded->Encoding != TTextEncoding::Cp1251) {
+    SetStatusText(Ansi("Загружается файл ") + D.FileName + " (" + DecodedTextNote(*decoded) +
+                  ")...");
+    QCoreApplication::processEvents();
+  }
   D.Filtered.clear();
 
   if (CurDoc == 1) {
@@ -113,7 +122,8 @@ bool TMainForm::LoadDocument() {
 
   std::string caption = platform::ExtractFileName(D.FileName);
   if (!ToolsForm->ShowExtCheckBox->isChecked()) caption = platform::RemoveFileExt(caption);
-  TabControl->AddTab(ToQt(caption));
+  const int tab = TabControl->AddTab(ToQt(caption));
+  if (decoded) TabControl->SetHint(tab, ToQt(Ansi("Кодировка: ") + DecodedTextNote(*decoded)));
 
   if (D.BigFile) SetStatusText(Ansi("Определение нужного типа фильтрации..."));
   QCoreApplication::processEvents();

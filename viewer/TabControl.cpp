@@ -1,9 +1,11 @@
 #include "viewer/TabControl.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QStyleOption>
 #include <QStylePainter>
 #include <QTabBar>
+#include <QToolTip>
 
 namespace viewer {
 
@@ -15,7 +17,7 @@ TTabControl::TTabControl(QWidget* parent) : QWidget(parent) {
 }
 
 int TTabControl::AddTab(const QString& caption) {
-  tabs_.push_back({caption, {}});
+  tabs_.push_back({caption, {}, {}});
   if (index_ < 0) index_ = 0;
   Relayout();
   return Count() - 1;
@@ -32,6 +34,25 @@ void TTabControl::SetCaption(int index, const QString& caption) {
   if (index < 0 || index >= Count()) return;
   tabs_[index].Caption = caption;
   Relayout();
+}
+
+void TTabControl::SetHint(int index, const QString& hint) {
+  if (index < 0 || index >= Count()) return;
+  tabs_[index].Hint = hint;
+}
+
+bool TTabControl::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  for (const TTab& tab : tabs_) {
+    if (tab.Rect.contains(help->pos()) && !tab.Hint.isEmpty()) {
+      QToolTip::showText(help->globalPos(), tab.Hint, this, tab.Rect);
+      return true;
+    }
+  }
+  QToolTip::hideText();
+  event->ignore();
+  return true;
 }
 
 void TTabControl::SetTabIndex(int index) {

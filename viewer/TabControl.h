@@ -23,6 +23,9 @@ class TTabControl : public QWidget {
   [[nodiscard]] QString Caption(int index) const { return tabs_.value(index).Caption; }
   // Gives the tab at index a new caption; nothing happens for an index out of range.
   void SetCaption(int index, const QString& caption);
+  // The hint shown when the mouse rests on the tab at index; empty: none.
+  [[nodiscard]] QString Hint(int index) const { return tabs_.value(index).Hint; }
+  void SetHint(int index, const QString& hint);
 
   // The selected tab, -1 when there is none. Setting it emits nothing.
   [[nodiscard]] int TabIndex() const { return index_; }
@@ -41,6 +44,7 @@ class TTabControl : public QWidget {
   void Change();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -49,6 +53,7 @@ class TTabControl : public QWidget {
   struct TTab {
     QString Caption;
     QRect Rect;
+    QString Hint;
   };
 
   [[nodiscard]] int TabHeight() const;

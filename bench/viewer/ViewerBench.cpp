@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/Machine.h"
 #include "richedit/TextModel.h"
+#include "viewer/DocumentEncoding.h"
 #include "viewer/DocumentTable.h"
 #include "viewer/FilterEngine.h"
 #include "viewer/MainForm.h"
@@ -106,6 +108,40 @@ int main(int argc, char** argv) {
   const double rg2Time = TimeCommand("rg -i -F --encoding windows-1251 'кот' '" + file.string() +
                                      "' | rg -i -F 'пёс' >/dev/null");
 
+  // The same dictionary in UTF-8 (iconv's output above): its load in the window,
+  // iconv turning it back into Windows-1251, and the encoding check alone, on the
+  // bytes as read and with one bad byte at their end (the whole file is read, and
+  // then it is Windows-1251).
+  double loadUtf8 = -1;
+  double iconvBack = -1;
+  double detect = -1;
+  double detectBad = -1;
+  const std::string utf8File = folder.string() + "/u8";
+  if (iconvTime > 0) {
+    form.CloseCmdExecute();
+    app.processEvents();
+    viewer::Docs[1].FileName = platform::ToWindowsPath(utf8File);
+    start = std::chrono::steady_clock::now();
+    const bool loaded = form.LoadDocument();
+    app.processEvents();
+    loadUtf8 = Seconds(start);
+    if (!loaded) std::fprintf(stderr, "the UTF-8 corpus did not load\n");
+    form.CloseCmdExecute();
+    app.processEvents();
+    iconvBack = TimeCommand("iconv -f UTF-8 -t CP1251 '" + utf8File + "' >/dev/null");
+    std::string bytes = platform::ReadWholeFile(platform::ToWindowsPath(utf8File));
+    start = std::chrono::steady_clock::now();
+    const viewer::TTextEncoding found = viewer::DetectTextEncoding(bytes);
+    detect = Seconds(start);
+    bytes += '\xFF';
+    start = std::chrono::steady_clock::now();
+    const viewer::TTextEncoding foundBad = viewer::DetectTextEncoding(bytes);
+    detectBad = Seconds(start);
+    std::printf("UTF-8 copy: %.1f MB, read as %s; with a bad last byte as %s\n",
+                static_cast<double>(bytes.size()) / (1024 * 1024), viewer::EncodingName(found),
+                viewer::EncodingName(foundBad));
+  }
+
   const double fileMb = static_cast<double>(size) / (1024 * 1024);
   std::printf("document: %.1f MB, %d paragraphs, %d matches of two words\n", fileMb,
               viewer::Docs[1].ParaCount, found);
@@ -122,9 +158,22 @@ int main(int argc, char** argv) {
   if (iconvTime > 0) std::printf("load against iconv to UTF-8: %.2f\n", load / iconvTime);
   if (rg2Time > 0) std::printf("two-word run against rg | rg: %.2f\n", filter / rg2Time);
   const double peak = static_cast<double>(peakKb - baseKb) * 1024 / static_cast<double>(size);
+  if (loadUtf8 > 0) {
+    std::printf(
+        "UTF-8 load:    %.3f s  = %.2f x the Windows-1251 load, %.2f x iconv -f utf-8 "
+        "-t cp1251 (%.3f s)\n",
+        loadUtf8, loadUtf8 / load, loadUtf8 / iconvBack, iconvBack);
+    std::printf(
+        "encoding check: %.3f s (%.3f s with a bad last byte) = %.3f of the "
+        "Windows-1251 load (budget 0.10)\n",
+        detect, detectBad, std::max(detect, detectBad) / load);
+  }
   // One line for scripts that gather several runs.
-  std::printf("result load=%.3f filter=%.3f oneword=%.3f peak=%.2f iconv=%.3f rg=%.3f rg2=%.3f\n",
-              load, filter, oneWord, peak, iconvTime, rgTime, rg2Time);
+  std::printf(
+      "result load=%.3f filter=%.3f oneword=%.3f peak=%.2f iconv=%.3f rg=%.3f rg2=%.3f "
+      "loadu8=%.3f iconvback=%.3f detect=%.3f detectbad=%.3f\n",
+      load, filter, oneWord, peak, iconvTime, rgTime, rg2Time, loadUtf8, iconvBack, detect,
+      detectBad);
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -57,6 +57,9 @@ TEST(CodePageTables, AgreeWithIconvForEveryByte) {
     const auto oem = IconvDecode("CP866", b);
     ASSERT_TRUE(oem.has_value());
     EXPECT_EQ(tables::kOemToUnicode[b], *oem);
+    const auto koi8r = IconvDecode("KOI8-R", b);
+    ASSERT_TRUE(koi8r.has_value());
+    EXPECT_EQ(tables::kKoi8rToUnicode[b], *koi8r);
 
     // Case mapping: Unicode's simple mapping, kept only where the other case is in
     // Windows-1251 too.

@@ -43,6 +43,19 @@ void TellCounts(const richedit::TTextModel& Model, std::int32_t Found, TOutputEn
   Tell(platform::Utf8ToAnsi("Найдено: ") + std::to_string(Found), Encoding);
 }
 
+// Everything standard input holds, or nothing on a read error.
+std::optional<std::string> ReadStandardInput() {
+  std::string bytes;
+  char chunk[1 << 16];
+  for (;;) {
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, stdin);
+    bytes.append(chunk, n);
+    if (n < sizeof chunk) break;
+  }
+  if (std::ferror(stdin) != 0) return std::nullopt;
+  return bytes;
+}
+
 int Run(const TFilterOptions& Options) {
   const TOutputEncoding encoding = Options.Encoding;
   // The key and the name in Windows-1251, as the viewer takes them from its key edit
@@ -55,9 +68,20 @@ int Run(const TFilterOptions& Options) {
 
   richedit::TTextModel model;
   {
-    std::optional<std::string> bytes = viewer::ReadDocumentFile(
-        fileName, platform::ExtractFilePath(platform::GetModuleFileName()));
-    if (!bytes || !viewer::LoadDocumentText(model, fileName, *bytes)) {
+    const bool fromInput = Options.FileName == "-";
+    std::optional<std::string> bytes =
+        fromInput ? ReadStandardInput()
+                  : viewer::ReadDocumentFile(
+                        fileName, platform::ExtractFilePath(platform::GetModuleFileName()));
+    if (bytes) {
+      // Standard input has no name to tell rich text by: it is plain text.
+      const auto decoded =
+          viewer::DecodePlainDocument(*bytes, fromInput ? "-" : fileName, Options.InputEncoding);
+      if (decoded && decoded->Replaced > 0) {
+        Tell(fileName + ": " + viewer::DecodedTextNote(*decoded), encoding);
+      }
+    }
+    if (!bytes || !viewer::LoadDocumentText(model, fromInput ? "-" : fileName, *bytes)) {
       Tell(platform::Utf8ToAnsi("Не удалось загрузить файл ") + fileName, encoding);
       return kFailed;
     }
@@ -111,11 +135,15 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = ParseFilterOptions(args, error);
   if (!options) {
-    std::fprintf(stderr, "darvena-filter: %s\n%s", error.c_str(), FilterUsage());
+    std::fprintf(stderr, "darvena-filter: %s\nTry 'darvena-filter --help'\n", error.c_str());
     return kFailed;
   }
   if (options->Help) {
     std::fputs(FilterUsage(), stdout);
+    return kFound;
+  }
+  if (options->Version) {
+    std::puts(FilterVersion().c_str());
     return kFound;
   }
   try {

@@ -59,6 +59,16 @@ std::optional<TFilterOptions> ParseFilterOptions(const std::vector<std::string>&
       options.Stats = true;
     } else if (a == "--help") {
       options.Help = true;
+    } else if (a == "--version") {
+      options.Version = true;
+    } else if (auto input = ValueOf(a, "--input-encoding")) {
+      const auto wanted = viewer::InputEncodingByName(*input);
+      if (!wanted) {
+        Error = "неизвестная кодировка файла: " + std::string(*input) +
+                " (допустимы auto, cp1251, utf-8, utf-16, koi8-r, cp866)";
+        return std::nullopt;
+      }
+      options.InputEncoding = *wanted;
     } else if (a == "--color") {
       options.Color = TColorWhen::Auto;
     } else if (auto when = ValueOf(a, "--color")) {
@@ -94,7 +104,7 @@ std::optional<TFilterOptions> ParseFilterOptions(const std::vector<std::string>&
       return std::nullopt;
     }
   }
-  if (options.Help) return options;
+  if (options.Help || options.Version) return options;
   if (operands.size() != 2) {
     Error =
         operands.size() < 2 ? "нужны ключ поиска и имя файла" : "лишний аргумент " + operands[2];
@@ -109,22 +119,31 @@ const char* FilterUsage() {
   return "Использование: darvena-filter [ключи] КЛЮЧ ФАЙЛ\n"
          "Оставляет из ФАЙЛА строки или абзацы, в которых есть каждое слово КЛЮЧА,\n"
          "так же, как это делает Darvena. Файл с именем на .rtf читается как RTF,\n"
-         "любой другой как текст в кодировке Windows-1251.\n"
+         "любой другой как текст: UTF-8 или UTF-16, если так говорит метка BOM или\n"
+         "сами байты (правильный UTF-8 с многобайтовыми символами), иначе Windows-1251.\n"
+         "Символы, которых нет в Windows-1251, заменяются знаком \"?\". Вместо ФАЙЛА\n"
+         "можно написать \"-\": тогда текст читается из стандартного ввода.\n"
          "\n"
-         "  -l, --lines          фильтровать строки\n"
-         "  -p, --paragraphs     фильтровать абзацы (по умолчанию режим выбирается\n"
-         "                       по средней длине абзацев, как при загрузке)\n"
-         "  -w, --whole          искать ключ целиком, как одно слово\n"
-         "  --color=WHEN         выделять найденное цветом: auto (на терминале),\n"
-         "                       always, never\n"
-         "  --encoding=ENC       кодировка вывода: utf-8 (по умолчанию) или cp1251\n"
-         "  --crlf               переводы строк CR LF вместо LF\n"
-         "  --rtf                вывести результат как RTF\n"
-         "  --stats              после результата вывести в stderr число строк\n"
-         "                       и число найденных фрагментов\n"
-         "  -h, --help           эта справка\n"
+         "  -l, --lines             фильтровать строки\n"
+         "  -p, --paragraphs        фильтровать абзацы (без -l и -p режим выбирается как при "
+         "загрузке)\n"
+         "  -w, --whole             искать ключ целиком, как одно слово\n"
+         "  --input-encoding=ENC    кодировка файла: auto (по умолчанию), cp1251, utf-8, utf-16, "
+         "koi8-r, cp866\n"
+         "  --color=WHEN            выделять найденное цветом: auto (на терминале), always, never\n"
+         "  --encoding=ENC          кодировка вывода: utf-8 (по умолчанию) или cp1251\n"
+         "  --crlf                  переводы строк CR LF вместо LF\n"
+         "  --rtf                   вывести результат как RTF\n"
+         "  --stats                 после результата вывести в stderr число строк и найденных "
+         "фрагментов\n"
+         "  -h, --help              эта справка\n"
+         "  --version               версия программы\n"
          "\n"
          "Код возврата: 0, если фрагменты найдены; 1, если нет; 2 при ошибке.\n";
+}
+
+std::string FilterVersion() {
+  return std::string("darvena-filter ") + DARVENA_VERSION;
 }
 
 }  // namespace filtertool

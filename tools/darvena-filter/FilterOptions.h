@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/DocumentEncoding.h"
+
 namespace filtertool {
 
 enum class TColorWhen { Auto, Always, Never };
@@ -16,22 +18,29 @@ struct TFilterOptions {
   bool WholeWord = false;
   TColorWhen Color = TColorWhen::Auto;
   TOutputEncoding Encoding = TOutputEncoding::Utf8;
+  // How a plain-text document's bytes are read.
+  viewer::TInputEncoding InputEncoding = viewer::TInputEncoding::Auto;
   bool Crlf = false;
   bool Rtf = false;
   bool Stats = false;
   bool Help = false;
-  // As typed, in the terminal's UTF-8.
+  bool Version = false;
+  // As typed, in the terminal's UTF-8; FileName "-" is standard input.
   std::string Key;
   std::string FileName;
 };
 
 // The options of Args (the arguments after the program's name), or nothing with
-// Error saying what is wrong (UTF-8). With --help among them the rest need not be
-// complete.
+// Error saying what is wrong (UTF-8, one line). With --help or --version among them
+// the rest need not be complete.
 [[nodiscard]] std::optional<TFilterOptions> ParseFilterOptions(const std::vector<std::string>& Args,
                                                                std::string& Error);
 
-// The text --help prints (UTF-8).
+// The text --help prints (UTF-8): a usage line, a paragraph, then one line for
+// each option.
 [[nodiscard]] const char* FilterUsage();
+
+// The line --version prints, without its line break.
+[[nodiscard]] std::string FilterVersion();
 
 }  // namespace filtertool

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/CodePage.h"
 #include "richedit/TextModel.h"
+#include "tests/support/EncodedNotes.h"
 #include "tests/support/TempMachine.h"
 
 namespace {
@@ -50,13 +52,14 @@ class DarvenaFilter : public ::testing::Test {
     return path;
   }
 
-  TRun Filter(const std::vector<std::string>& args) {
+  // Runs darvena-filter with Args, its standard input read from the file Input.
+  TRun Filter(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
     std::string command = Quote(DARVENA_FILTER_PATH);
     for (const std::string& arg : args)
       command += " " + Quote(arg);
     const fs::path out = machine_.Root() / "out";
     const fs::path err = machine_.Root() / "err";
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " <" + Quote(input);
     const int raw = std::system(command.c_str());
     TRun run;
     run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -243,3 +246,81 @@ TEST_F(DarvenaFilter, ChoosesTheModeAsLoadingDoes) {
 }
 
 }  // namespace
+
+// The same notes in every encoding give the same result, red runs and counts as the
+// Windows-1251 file; from a file and from standard input; by the bytes alone or,
+// for KOI8-R and CP866, by name.
+TEST_F(DarvenaFilter, EveryEncodingFiltersAsTheWindows1251Twin) {
+  const std::vector<std::vector<std::string>> keys = {
+      {"кот"}, {"-p", "пёс кот"}, {"-l", "ёлка"}, {"-w", "серый кот"}};
+  const auto fixtures = darvena::test::EncodedNotes();
+  const fs::path twin = machine_.Root() / "twin.txt";
+  WriteFileBytes(twin, fixtures[0].Bytes);
+  std::vector<TRun> want;
+  for (const auto& key : keys) {
+    std::vector<std::string> args = {"--color=always", "--stats"};
+    args.insert(args.end(), key.begin(), key.end());
+    args.push_back(twin.string());
+    want.push_back(Filter(args));
+    ASSERT_EQ(want.back().Status, 0) << want.back().Err;
+    EXPECT_NE(want.back().Out.find(kRed), std::string::npos);
+  }
+  int n = 0;
+  for (const auto& notes : fixtures) {
+    const fs::path doc = machine_.Root() / ("notes" + std::to_string(n++) + ".txt");
+    WriteFileBytes(doc, notes.Bytes);
+    for (const bool named : {false, true}) {
+      if (notes.NeedsOption && !named) continue;
+      for (const bool fromInput : {false, true}) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+          SCOPED_TRACE(doc.filename().string() + (named ? " named " : " auto ") +
+                       (fromInput ? "stdin " : "file ") + keys[k].back());
+          std::vector<std::string> args = {"--color=always", "--stats"};
+          if (named) args.push_back(std::string("--input-encoding=") + notes.Name);
+          args.insert(args.end(), keys[k].begin(), keys[k].end());
+          args.push_back(fromInput ? "-" : doc.string());
+          const TRun run = Filter(args, fromInput ? doc.string() : "/dev/null");
+          EXPECT_EQ(run.Status, want[k].Status);
+          EXPECT_EQ(run.Out, want[k].Out);
+          EXPECT_EQ(run.Err, want[k].Err);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(DarvenaFilter, ReplacedCharactersAreCountedOnce) {
+  const fs::path doc = machine_.Root() / "greek.txt";
+  WriteFileBytes(doc, "кот αβγ 😀\nпёс");
+  const TRun run = Filter({"-l", "кот", doc.string()});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, "кот ??? ?\n");
+  EXPECT_EQ(run.Err, doc.string() + ": UTF-8, не показано символов: 4 (вместо них «?»)\n");
+}
+
+TEST_F(DarvenaFilter, CommandLineHelpVersionAndMistakes) {
+  const TRun help = Filter({"--help"});
+  EXPECT_EQ(help.Status, 0);
+  for (const char* option : {"--input-encoding=", "koi8-r", "cp866", "utf-16", "--version"})
+    EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+  // One option a line: every line that names an option starts with it.
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = help.Out.find("\n  -", at)) != std::string::npos; ++at)
+    ++lines;
+  EXPECT_EQ(lines, 11u);
+  const TRun version = Filter({"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_TRUE(version.Out.starts_with("darvena-filter 1.")) << version.Out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--frobnicate", "кот", "doc.txt"},
+        {"--input-encoding=utf-32", "кот", "doc.txt"},
+        {"кот"}}) {
+    const TRun run = Filter(args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+    // One line saying what is wrong, one pointing at the help.
+    ASSERT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 2) << run.Err;
+    EXPECT_TRUE(run.Err.starts_with("darvena-filter: ")) << run.Err;
+    EXPECT_TRUE(run.Err.ends_with("\nTry 'darvena-filter --help'\n")) << run.Err;
+  }
+}
