@@ -131,15 +131,15 @@ int main(int argc, char** argv) {
     iconvBack = TimeCommand("iconv -f UTF-8 -t CP1251 '" + utf8File + "' >/dev/null");
     std::string bytes = platform::ReadWholeFile(platform::ToWindowsPath(utf8File));
     start = std::chrono::steady_clock::now();
-    const viewer::TTextEncoding found = viewer::DetectTextEncoding(bytes);
+    const viewer::TTextEncoding readAs = viewer::DetectTextEncoding(bytes);
     detect = Seconds(start);
     bytes += '\xFF';
     start = std::chrono::steady_clock::now();
-    const viewer::TTextEncoding foundBad = viewer::DetectTextEncoding(bytes);
+    const viewer::TTextEncoding readAsBad = viewer::DetectTextEncoding(bytes);
     detectBad = Seconds(start);
     std::printf("UTF-8 copy: %.1f MB, read as %s; with a bad last byte as %s\n",
-                static_cast<double>(bytes.size()) / (1024 * 1024), viewer::EncodingName(found),
-                viewer::EncodingName(foundBad));
+                static_cast<double>(bytes.size()) / (1024 * 1024), viewer::EncodingName(readAs),
+                viewer::EncodingName(readAsBad));
   }
 
   const double fileMb = static_cast<double>(size) / (1024 * 1024);

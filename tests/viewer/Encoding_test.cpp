@@ -101,7 +101,8 @@ TEST_F(Encoding, CharactersTheCodePageLacksAreReplacedAndCounted) {
   PressEnter();
   EXPECT_EQ(RedText(), "пёс");
   // Rich text is read by its own rules: no hint, and its bytes are not looked at.
-  ASSERT_TRUE(OpenText("letter.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \xD0\xBA\\par}"));
+  ASSERT_TRUE(OpenText("letter.rtf",
+                       "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0 \xD0\xBA\\par}"));
   EXPECT_EQ(EditorText(), "Рє\r\n");
   EXPECT_EQ(TabHint(1), "");
 }
