@@ -100,14 +100,43 @@ inline char32_t Utf8Code(const unsigned char* P, int Length) {
   }
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
 // Valid UTF-8 from Begin to End that holds at least one multi-byte sequence.
+//
+// Cyrillic text is made of ASCII and two-byte sequences; eight bytes of such text
+// are checked at once. In each word every continuation byte must follow a lead byte
+// (the previous word's last byte counts for the first), no other byte may have its
+// two top bits set, and no lead may be C0 or C1 (overlong forms). Any other word
+// (three- and four-byte sequences, faults) is checked one sequence at a time from
+// the sequence boundary before it.
 bool IsMultiByteUtf8(const unsigned char* P, const unsigned char* End) {
+  std::uint64_t seen = 0;  // continuation bytes met in words checked at once
   bool multiByte = false;
+  std::uint64_t carry = 0;  // 0x80 when the byte before P opened a two-byte sequence
   while (P < End) {
-    // Runs of ASCII go eight bytes at a time.
-    while (End - P >= 8 && (Load8(P) & kHighBits) == 0)
-      P += 8;
-    if (P == End) break;
+    if (End - P >= 8) {
+      const std::uint64_t v = Load8(P);
+      const std::uint64_t bit7 = v & kHighBits;
+      const std::uint64_t bit6 = (v << 1) & kHighBits;
+      const std::uint64_t bit5 = (v << 2) & kHighBits;
+      const std::uint64_t cont = bit7 & ~bit6;
+      const std::uint64_t lead = bit7 & bit6;
+      const std::uint64_t low = v & (0x1E * kOnes);
+      const std::uint64_t lowZero = ~(((low & (0x7F * kOnes)) + 0x7F * kOnes) | low) & kHighBits;
+      if ((lead & (bit5 | lowZero)) == 0 && cont == ((lead << 8) | carry)) {
+        seen |= cont;
+        carry = lead >> 56;
+        P += 8;
+        continue;
+      }
+      // Back to the boundary of the sequence the previous word opened.
+      if (carry != 0) --P;
+      carry = 0;
+    } else if (carry != 0) {
+      --P;
+      carry = 0;
+    }
     if (*P < 0x80) {
       ++P;
       continue;
@@ -117,7 +146,9 @@ bool IsMultiByteUtf8(const unsigned char* P, const unsigned char* End) {
     multiByte = true;
     P += length;
   }
-  return multiByte;
+  // A lead byte at the very end was left open: UTF-8 it is not.
+  if (carry != 0) return false;
+  return multiByte || seen != 0;
 }
 
 // UTF-8 from Text[From] on, in place; each malformed byte becomes one replacement.

@@ -3,6 +3,7 @@
 #include "viewer/DocumentEncoding.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "platform/CodePage.h"
 
@@ -20,6 +21,19 @@ std::string Utf16(const std::u16string& text, bool bigEndian) {
     bytes += bigEndian ? lo : hi;
   }
   return bytes;
+}
+
+// True when iconv reads Bytes as UTF-8 without a fault.
+bool IconvTakesUtf8(const std::string& bytes) {
+  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+  std::string out(bytes.size() * 4 + 16, '\0');
+  char* src = const_cast<char*>(bytes.data());
+  size_t srcLeft = bytes.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  return r != static_cast<size_t>(-1);
 }
 
 }  // namespace
@@ -102,6 +116,32 @@ TEST(DocumentEncoding, MarksAndBytesDecide) {
                          ? c.Bytes
                          : Utf8ToAnsi(c.Text));
     EXPECT_EQ(decoded.Replaced, c.Replaced);
+  }
+}
+
+// Cyrillic text is checked eight bytes at a time: a fault or a longer sequence at
+// any place in or across those words is told as iconv tells it.
+TEST(DocumentEncoding, AgreesWithIconvAtEveryOffset) {
+  const std::string text = "Серый кот, пёс и ёж: 12 строк\r\n";
+  const char* inserts[] = {"\xFF",
+                           "\x80",
+                           "\xD0",
+                           "\xC0\xAF",
+                           "\xC1\xBF",
+                           "\xE2\x80",
+                           "\xE2\x80\x94",
+                           "\xF0\x9F\x98\x80",
+                           "\xED\xA0\x80",
+                           "\xD1\x91",
+                           "\xF4\x90\x80\x80",
+                           "\xE0\x80\xAF"};
+  for (const char* insert : inserts) {
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      const std::string bytes = text.substr(0, at) + insert + text.substr(at);
+      SCOPED_TRACE(testing::Message() << "offset " << at << " insert " << insert);
+      EXPECT_EQ(DetectTextEncoding(bytes),
+                IconvTakesUtf8(bytes) ? TTextEncoding::Utf8 : TTextEncoding::Cp1251);
+    }
   }
 }
 
