@@ -38,7 +38,10 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 load=$(median load) filter=$(median filter) oneword=$(median oneword) peak=$(median peak)
 iconv=$(median iconv) rg=$(median rg) rg2=$(median rg2)
 loadu8=$(median loadu8) iconvback=$(median iconvback)
-detect=$(median detect) detectbad=$(median detectbad)
+detect=$(median detect) detectbad=$(median detectbad) u8mb=$(median u8mb)
+# The check's time on 100 MB of UTF-8 (the copy is larger: Cyrillic takes two bytes).
+per100() { awk -v t="$1" -v mb="$u8mb" -v m="$megabytes" 'BEGIN { printf "%.3f", t * m / mb }'; }
+detect100=$(per100 "$detect") detectbad100=$(per100 "$detectbad")
 cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
   echo "# The viewer's window on a large document"
@@ -53,13 +56,14 @@ cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo "| two-word run (\"КОТ ПЁС\", paragraphs) | $filter | rg \| rg | $rg2 | $(ratio "$filter" "$rg2") | 0.5 s | $(ratio "$filter" 0.5) |"
   echo "| one-word search over the text | $oneword | rg -i -F -c | $rg | $(ratio "$oneword" "$rg") | 2× rg | $(ratio "$(ratio "$oneword" "$rg")" 2) |"
   echo
-  echo "The same dictionary converted to UTF-8 ($(ratio "$loadu8" "$load")× the Windows-1251 load):"
+  echo "The same dictionary converted to UTF-8, $u8mb MB ($(ratio "$loadu8" "$load")× the Windows-1251 load);"
+  echo "the encoding check's times are scaled to $megabytes MB of UTF-8, the size the load is measured at:"
   echo
   echo "| phase | the window (s) | peer | peer (s) | ratio | budget | of the budget |"
   echo "| --- | --- | --- | --- | --- | --- | --- |"
   echo "| loading the UTF-8 copy | $loadu8 | iconv -f utf-8 -t cp1251 | $iconvback | $(ratio "$loadu8" "$iconvback") | | |"
-  echo "| encoding check of the UTF-8 copy | $detect | the Windows-1251 load | $load | $(ratio "$detect" "$load") | 0.10 | $(ratio "$(ratio "$detect" "$load")" 0.10) |"
-  echo "| the same with one bad last byte (read as Windows-1251) | $detectbad | the Windows-1251 load | $load | $(ratio "$detectbad" "$load") | 0.10 | $(ratio "$(ratio "$detectbad" "$load")" 0.10) |"
+  echo "| encoding check of UTF-8 ($detect s on the copy) | $detect100 | the Windows-1251 load | $load | $(ratio "$detect100" "$load") | 0.10 | $(ratio "$(ratio "$detect100" "$load")" 0.10) |"
+  echo "| the same with one bad last byte, read as Windows-1251 ($detectbad s on the copy) | $detectbad100 | the Windows-1251 load | $load | $(ratio "$detectbad100" "$load") | 0.10 | $(ratio "$(ratio "$detectbad100" "$load")" 0.10) |"
   echo
   echo "Peak memory of the load and the two-word run, over the empty window: $peak× the"
   echo "file's size (budget 4×)."

@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   double iconvBack = -1;
   double detect = -1;
   double detectBad = -1;
+  double utf8Mb = 0;
   const std::string utf8File = folder.string() + "/u8";
   if (iconvTime > 0) {
     form.CloseCmdExecute();
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     const viewer::TTextEncoding readAsBad = viewer::DetectTextEncoding(bytes);
     detectBad = Seconds(start);
+    utf8Mb = static_cast<double>(bytes.size()) / (1024 * 1024);
     std::printf("UTF-8 copy: %.1f MB, read as %s; with a bad last byte as %s\n",
                 static_cast<double>(bytes.size()) / (1024 * 1024), viewer::EncodingName(readAs),
                 viewer::EncodingName(readAsBad));
@@ -167,13 +169,16 @@ int main(int argc, char** argv) {
         "encoding check: %.3f s (%.3f s with a bad last byte) = %.3f of the "
         "Windows-1251 load (budget 0.10)\n",
         detect, detectBad, std::max(detect, detectBad) / load);
+    const double per100 = std::max(detect, detectBad) * megabytes / utf8Mb;
+    std::printf("encoding check of %.0f MB of UTF-8: %.3f s = %.3f of the Windows-1251 load\n",
+                megabytes, per100, per100 / load);
   }
   // One line for scripts that gather several runs.
   std::printf(
       "result load=%.3f filter=%.3f oneword=%.3f peak=%.2f iconv=%.3f rg=%.3f rg2=%.3f "
-      "loadu8=%.3f iconvback=%.3f detect=%.3f detectbad=%.3f\n",
+      "loadu8=%.3f iconvback=%.3f detect=%.3f detectbad=%.3f u8mb=%.1f\n",
       load, filter, oneWord, peak, iconvTime, rgTime, rg2Time, loadUtf8, iconvBack, detect,
-      detectBad);
+      detectBad, utf8Mb);
   std::filesystem::remove_all(folder);
   return 0;
 }
