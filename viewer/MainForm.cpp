@@ -128,6 +128,11 @@ TMainForm::TMainForm(TToolsForm* Tools, TProgressBox* Progress, QWidget* parent)
     connect(enter, &QShortcut::activated, this, pressDefault);
   }
   connect(KeyEdit, &QLineEdit::returnPressed, this, pressDefault);
+  // Esc cancels a filter run, as the status box's cancel button does.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (Busy && ProgressBox->CancelBitBtn->isVisible()) ProgressBox->CancelBitBtn->click();
+  });
 
   qApp->installEventFilter(this);
   FormCreate();
@@ -216,6 +221,24 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  if (Busy || Loading || StartingUp) {
+    // Closed under a load, a filter run or the opening of the start-up documents: the
+    // run stops as its cancel button stops it, the session is saved as it stood
+    // before the document being loaded, and the program ends once the work has
+    // given up.
+    CloseRequested = true;
+    CancelFilter = true;
+    if (!RestoringSession) {
+      if (Loading)
+        SaveSession(DocsBeforeLoad, CurDocBeforeLoad);
+      else
+        SaveSession();
+    }
+    ProgressBox->hide();
+    QMainWindow::closeEvent(event);
+    QCoreApplication::quit();
+    return;
+  }
   FormClose();
   QMainWindow::closeEvent(event);
 }

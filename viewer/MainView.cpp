@@ -40,10 +40,14 @@ void TMainForm::FormCreate() {
 
 void TMainForm::Timer1Timer() {
   Timer1->stop();
+  StartingUp = true;
   if (LoadStartDocuments) LoadStartDocuments();
+  StartingUp = false;
 }
 
-bool TMainForm::Refused() const { return (Busy || Loading) && !ProgramSets; }
+bool TMainForm::Refused() const {
+  return (Busy || Loading) && !ProgramSets;
+}
 
 void TMainForm::PutControlsBack() {
   if (DocCount == 0) return;
@@ -270,10 +274,12 @@ void TMainForm::CopyCmdExecute() {
 }
 
 void TMainForm::AboutCmdExecute() {
+  if (Refused()) return;
   if (ShowAbout) ShowAbout();
 }
 
 void TMainForm::ToolsCmdExecute() {
+  if (Refused()) return;
   ToolsForm->exec();
 }
 

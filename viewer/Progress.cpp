@@ -1,12 +1,22 @@
 #include "viewer/Progress.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
+#include <QWindow>
 
 namespace viewer {
+namespace {
+
+// How long the box waits to be put on the screen before its work starts anyway.
+constexpr qint64 kMapWaitMs = 500;
+
+}  // namespace
 
 TProgressBox::TProgressBox(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -56,6 +66,22 @@ TProgressBox::TProgressBox(QWidget* parent)
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+}
+
+void TProgressBox::ShowPainted() {
+  show();
+  raise();
+  // On a real display the box is mapped some time after show(); the work that
+  // follows would keep it blank until its end.
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < kMapWaitMs &&
+         (windowHandle() == nullptr || !windowHandle()->isExposed())) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+  }
+  repaint();
+  QCoreApplication::processEvents();
 }
 
 void TProgressBox::SetTextCentred(bool centred) {
