@@ -14,6 +14,7 @@
 
 #include "platform/Files.h"
 #include "platform/WinPath.h"
+#include "viewer/DocumentTable.h"
 #include "viewer/QtText.h"
 #include "viewer/Session.h"
 #include "viewer/Title.h"
