@@ -129,11 +129,6 @@ TMainForm::TMainForm(TToolsForm* Tools, TProgressBox* Progress, QWidget* parent)
     connect(enter, &QShortcut::activated, this, pressDefault);
   }
   connect(KeyEdit, &QLineEdit::returnPressed, this, pressDefault);
-  // Esc cancels a filter run, as the status box's cancel button does.
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(escape, &QShortcut::activated, this, [this] {
-    if (Busy && ProgressBox->CancelBitBtn->isVisible()) ProgressBox->CancelBitBtn->click();
-  });
 
   qApp->installEventFilter(this);
   FormCreate();

@@ -284,6 +284,16 @@ void TMainForm::ToolsCmdExecute() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && Busy &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      ProgressBox->CancelBitBtn->isVisible()) {
+    // Esc in this window or in the status box cancels the run, as the box's button does.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && (widget->window() == this || widget->window() == ProgressBox)) {
+      ProgressBox->CancelBitBtn->click();
+      return true;
+    }
+  }
   if (event->type() == QEvent::Wheel) {
     // The text scrolls whichever control of the window has the focus or the pointer.
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -113,6 +113,7 @@ TEST_F(KeyPanelLayout, PastedLineBreaksBecomeSpaces) {
   QTest::keyClick(Form->KeyEdit, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(Form->KeyEdit->text().toStdString(), "КОТ МЫШЬ  ПЁС");
   EXPECT_EQ(Form->KeyEdit->cursorPosition(), 9);
+  Click(Form->StringRadioButton);
   PressEnter();
   EXPECT_EQ(EditorText(), "кот пёс мышь\r\n");
 }
