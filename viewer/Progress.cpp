@@ -1,10 +1,12 @@
 #include "viewer/Progress.h"
 
+#include <qdrawutil.h>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QThread>
@@ -19,8 +21,11 @@ constexpr qint64 kMapWaitMs = 500;
 }  // namespace
 
 TProgressBox::TProgressBox(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+  // No title bar from the window manager: on X11 a managed title bar brings its own
+  // minimise and close buttons whatever the window asks, and the box must stay while
+  // its work runs. It draws its own frame instead.
   setObjectName("ProgressBox");
   setWindowTitle(QString::fromUtf8("Дарвена"));
   setWindowModality(Qt::NonModal);
@@ -82,6 +87,12 @@ void TProgressBox::ShowPainted() {
   }
   repaint();
   QCoreApplication::processEvents();
+}
+
+void TProgressBox::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  QPainter painter(this);
+  qDrawWinPanel(&painter, rect(), palette(), false);
 }
 
 void TProgressBox::SetTextCentred(bool centred) {

@@ -41,6 +41,7 @@ class TProgressBox : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace viewer

@@ -343,19 +343,16 @@ TEST_F(TOnDisplayTest, ClosedDuringTheRestoreOfALargeDocumentItEndsAndKeepsTheSe
   const platform::HWND registered = WaitForWindow();
   ASSERT_NE(registered, platform::HWND{});
 
-  // The status box of the large document's load: painted at once, no buttons of
-  // the window manager's on its title bar.
+  // The status box of the large document's load, painted at once.
   std::string box;
   ASSERT_TRUE(WaitFor([&] { return !(box = WindowOfWidth(257)).empty(); }, 20s));
   const std::string shot = (Work / "box.png").string();
   (void)std::system(("import -window " + box + " " + shot).c_str());
   const std::string colours = Capture("convert " + shot + " -format %k info:");
   EXPECT_GT(std::atoi(colours.c_str()), 4) << "the box shows " << colours << " colours";
-  const std::string actions = Capture("xprop -id " + box + " _NET_WM_ALLOWED_ACTIONS");
-  EXPECT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
-  for (const char* action :
-       {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_CLOSE"})
-    EXPECT_EQ(actions.find(action), std::string::npos) << actions;
+  // No title bar of the window manager's, whose buttons would minimise or close it.
+  EXPECT_NE(Capture("xprop -id " + box + " _NET_FRAME_EXTENTS").find("= 0, 0, 0, 0"),
+            std::string::npos);
 
   const std::string main = WindowOfWidth(775);
   ASSERT_FALSE(main.empty());
