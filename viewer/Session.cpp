@@ -31,11 +31,11 @@ TCommandLine LoadCommandLine(TMainForm& MainForm) {
   if (count == 0) return TCommandLine::None;
   int next = 1;
   for (int i = 1; i <= count; ++i) {
+    if (MainForm.CloseRequested) return TCommandLine::Full;  // closed under a message
     const std::string name = platform::ParamStr(i);
     Docs[next].FileName = name;
     if (platform::FileExists(name)) {
       if (MainForm.LoadDocument()) ++next;
-      if (MainForm.CloseRequested) return TCommandLine::Full;
     } else {
       ShowMessage(&MainForm,
                   Ansi("Файл ") + name + Ansi(", указанный в командной строке, не найден."));

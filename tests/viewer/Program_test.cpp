@@ -263,7 +263,8 @@ class TOnDisplayTest : public TProgramTest {
   void SetUp() override {
     for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import"})
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    int number = 70;
+    // Apart from the numbers other test programs on this machine start from.
+    int number = 300 + static_cast<int>(getpid() % 500);
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
            std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
       ++number;
@@ -343,6 +344,8 @@ TEST_F(TOnDisplayTest, ClosedDuringTheRestoreOfALargeDocumentItEndsAndKeepsTheSe
   const platform::HWND registered = WaitForWindow();
   ASSERT_NE(registered, platform::HWND{});
 
+  std::string main;
+  ASSERT_TRUE(WaitFor([&] { return !(main = WindowOfWidth(775)).empty(); }));
   // The status box of the large document's load, painted at once.
   std::string box;
   ASSERT_TRUE(WaitFor([&] { return !(box = WindowOfWidth(257)).empty(); }, 20s));
@@ -354,8 +357,6 @@ TEST_F(TOnDisplayTest, ClosedDuringTheRestoreOfALargeDocumentItEndsAndKeepsTheSe
   EXPECT_NE(Capture("xprop -id " + box + " _NET_FRAME_EXTENTS").find("= 0, 0, 0, 0"),
             std::string::npos);
 
-  const std::string main = WindowOfWidth(775);
-  ASSERT_FALSE(main.empty());
   CloseByWindowManager(main);
   const auto closed = std::chrono::steady_clock::now();
   ASSERT_TRUE(viewer.Ended(1s + 500ms));
