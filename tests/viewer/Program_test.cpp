@@ -327,16 +327,20 @@ class TOnDisplayTest : public TProgramTest {
 
 TEST_F(TOnDisplayTest, ClosedDuringTheRestoreOfALargeDocumentItEndsAndKeepsTheSession) {
   darvena::test::WriteFileBytes(Work / "a.txt", "alpha\r\n");
-  WriteBigDoc("big.txt", 80);
+  WriteBigDoc("big1.txt", 30);
+  std::filesystem::copy_file(Work / "big1.txt", Work / "big2.txt");
+  std::filesystem::copy_file(Work / "big1.txt", Work / "big3.txt");
   {
     platform::TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(kProductKey, true));
     reg.WriteString("FileName1", "a.txt");
     reg.WriteBool("BlockFilter1", false);
     reg.WriteBool("WordWrap1", false);
-    reg.WriteString("FileName2", "big.txt");
-    reg.WriteBool("BlockFilter2", true);
-    reg.WriteBool("WordWrap2", false);
+    for (int n = 2; n <= 4; ++n) {
+      reg.WriteString("FileName" + std::to_string(n), "big" + std::to_string(n - 1) + ".txt");
+      reg.WriteBool("BlockFilter" + std::to_string(n), true);
+      reg.WriteBool("WordWrap" + std::to_string(n), false);
+    }
     reg.WriteInteger("OpenFileNumber", 2);
   }
   TViewerProcess viewer(DARVENA_EXE, {}, Work);
@@ -365,13 +369,16 @@ TEST_F(TOnDisplayTest, ClosedDuringTheRestoreOfALargeDocumentItEndsAndKeepsTheSe
   EXPECT_FALSE(platform::NamedObjectExists(kMarker));
   EXPECT_EQ(platform::FindWindow("TMainForm"), platform::HWND{});
 
-  // The session is the one the restore began with.
+  // The session is the one the restore began with, not cut to what was loaded.
   platform::TRegistry reg;
   ASSERT_TRUE(reg.OpenKey(kProductKey, false));
   EXPECT_EQ(reg.ReadString("FileName1"), "a.txt");
-  EXPECT_EQ(reg.ReadString("FileName2"), "big.txt");
-  EXPECT_TRUE(reg.ReadBool("BlockFilter2"));
-  EXPECT_FALSE(reg.ReadBool("WordWrap2"));
+  for (int n = 2; n <= 4; ++n) {
+    EXPECT_EQ(reg.ReadString("FileName" + std::to_string(n)),
+              "big" + std::to_string(n - 1) + ".txt");
+    EXPECT_TRUE(reg.ReadBool("BlockFilter" + std::to_string(n)));
+    EXPECT_FALSE(reg.ReadBool("WordWrap" + std::to_string(n)));
+  }
   EXPECT_EQ(reg.ReadInteger("OpenFileNumber"), 2);
 }
 
