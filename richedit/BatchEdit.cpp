@@ -11,6 +11,26 @@ namespace richedit {
 
 namespace {
 
+// How many ranges or runs a batch edit works through between two questions to its
+// caller; small enough for a question every few milliseconds, large enough to cost
+// nothing measurable.
+constexpr int kStride = 16384;
+
+// Asks goOn once every kStride steps; false once it has said no.
+class TStride {
+ public:
+  explicit TStride(const TTextModel::TGoOn& goOn) : goOn_(goOn) {}
+  bool operator()() {
+    if (!goOn_ || ++steps_ < kStride) return true;
+    steps_ = 0;
+    return goOn_();
+  }
+
+ private:
+  const TTextModel::TGoOn& goOn_;
+  int steps_ = 0;
+};
+
 // A kept stretch of the old text [From, To) and where it starts in the new one.
 struct TKept {
   int From;
@@ -19,11 +39,12 @@ struct TKept {
 };
 
 // The ranges clamped to [0, size), empty ones dropped, sorted, overlaps merged.
-std::vector<TRange> Disjoint(std::span<const TRange> ranges, int size) {
-  std::vector<TRange> out;
+// False when stride was told to stop.
+bool Disjoint(std::span<const TRange> ranges, int size, TStride& stride, std::vector<TRange>& out) {
   out.reserve(ranges.size());
   bool sorted = true;
   for (const TRange& r : ranges) {
+    if (!stride()) return false;
     const long long s = std::clamp<long long>(r.Start, 0, size);
     const long long e = std::clamp<long long>(static_cast<long long>(r.Start) + r.Length, s, size);
     if (e <= s) continue;
@@ -35,6 +56,7 @@ std::vector<TRange> Disjoint(std::span<const TRange> ranges, int size) {
               [](const TRange& a, const TRange& b) { return a.Start < b.Start; });
   std::size_t n = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
+    if (!stride()) return false;
     if (n > 0 && out[i].Start <= out[n - 1].Start + out[n - 1].Length) {
       const int end = std::max(out[n - 1].Start + out[n - 1].Length, out[i].Start + out[i].Length);
       out[n - 1].Length = end - out[n - 1].Start;
@@ -43,17 +65,19 @@ std::vector<TRange> Disjoint(std::span<const TRange> ranges, int size) {
     }
   }
   out.resize(n);
-  return out;
+  return true;
 }
 
 }  // namespace
 
-void TTextModel::DeleteRanges(std::span<const TRange> ranges) {
+bool TTextModel::DeleteRanges(std::span<const TRange> ranges, const TGoOn& goOn) {
   const int oldSize = TextLength();
-  const std::vector<TRange> cut = Disjoint(ranges, oldSize);
+  TStride stride(goOn);
+  std::vector<TRange> cut;
+  if (!Disjoint(ranges, oldSize, stride, cut)) return false;
   if (cut.empty()) {
     SetSelStart(0);
-    return;
+    return true;
   }
 
   std::vector<TKept> kept;
@@ -61,6 +85,7 @@ void TTextModel::DeleteRanges(std::span<const TRange> ranges) {
   int from = 0;
   int newPos = 0;
   for (const TRange& r : cut) {
+    if (!stride()) return false;
     if (r.Start > from) {
       kept.push_back({from, r.Start, newPos});
       newPos += r.Start - from;
@@ -73,11 +98,13 @@ void TTextModel::DeleteRanges(std::span<const TRange> ranges) {
   }
   const int newSize = newPos;
 
+  // From here on the model changes; the rest is one pass over the text's bytes.
   // Runs of the kept stretches, moved to their new places.
   std::vector<TRun> runs;
   runs.reserve(runs_.size() + kept.size());
   std::size_t ri = 0;
   for (const TKept& k : kept) {
+    if (!stride()) return false;
     while (ri + 1 < runs_.size() && runs_[ri + 1].Start <= k.From)
       ++ri;
     runs.push_back({k.NewStart, runs_[ri].FormatIndex});
@@ -140,17 +167,22 @@ void TTextModel::DeleteRanges(std::span<const TRange> ranges) {
   selLength_ = 0;
   ResetInsertion();
   Touch();
+  return true;
 }
 
-void TTextModel::ColourRanges(std::span<const TRange> ranges, TRgb color) {
-  TransformRanges(ranges, [color](TCharFormat& f) { f.Color = color; });
+bool TTextModel::ColourRanges(std::span<const TRange> ranges, TRgb color, const TGoOn& goOn) {
+  return TransformRanges(
+      ranges, [color](TCharFormat& f) { f.Color = color; }, goOn);
 }
 
-void TTextModel::TransformRanges(std::span<const TRange> ranges,
-                                 const std::function<void(TCharFormat&)>& change) {
+bool TTextModel::TransformRanges(std::span<const TRange> ranges,
+                                 const std::function<void(TCharFormat&)>& change,
+                                 const TGoOn& goOn) {
   const int size = TextLength();
-  const std::vector<TRange> marked = Disjoint(ranges, size);
-  if (marked.empty()) return;
+  TStride stride(goOn);
+  std::vector<TRange> marked;
+  if (!Disjoint(ranges, size, stride, marked)) return false;
+  if (marked.empty()) return true;
 
   std::unordered_map<int, int> changed;  // old format index -> changed one
   auto changedIndex = [&](int index) {
@@ -169,6 +201,8 @@ void TTextModel::TransformRanges(std::span<const TRange> ranges,
   std::size_t k = 0;
   int pos = 0;
   while (pos < size) {
+    // Abandoning leaves at most a few unused formats behind, which change nothing.
+    if (!stride()) return false;
     while (ri + 1 < runs_.size() && runs_[ri + 1].Start <= pos)
       ++ri;
     const int runEnd = ri + 1 < runs_.size() ? runs_[ri + 1].Start : size;
@@ -185,6 +219,7 @@ void TTextModel::TransformRanges(std::span<const TRange> ranges,
   runs_ = std::move(runs);
   NormalizeRuns();
   Touch();
+  return true;
 }
 
 }  // namespace richedit

@@ -220,17 +220,20 @@ void TRichEdit::SetParagraphBullets(bool bullets) {
   ContentChanged();
 }
 
-void TRichEdit::DeleteRanges(std::span<const TRange> ranges) {
+bool TRichEdit::DeleteRanges(std::span<const TRange> ranges, const TTextModel::TGoOn& goOn) {
   const int oldStart = SelStart(), oldLength = SelLength();
-  model_.DeleteRanges(ranges);
+  if (!model_.DeleteRanges(ranges, goOn)) return false;
   view_->Anchor = view_->Caret = model_.SelStart();
   ContentChanged();
   NotifySelection(oldStart, oldLength);
+  return true;
 }
 
-void TRichEdit::ColourRanges(std::span<const TRange> ranges, TRgb color) {
-  model_.ColourRanges(ranges, color);
+bool TRichEdit::ColourRanges(std::span<const TRange> ranges, TRgb color,
+                             const TTextModel::TGoOn& goOn) {
+  if (!model_.ColourRanges(ranges, color, goOn)) return false;
   ContentChanged();
+  return true;
 }
 
 // ---- Behaviour ----

@@ -114,9 +114,10 @@ class TRichEdit : public QAbstractScrollArea {
   // hanging before their first line, their text indented past it.
   void SetParagraphBullets(bool bullets);
   [[nodiscard]] bool ParagraphBullets(int offset) const { return model_.ParagraphBullets(offset); }
-  // Batch forms; see TTextModel::DeleteRanges and ColourRanges.
-  void DeleteRanges(std::span<const TRange> ranges);
-  void ColourRanges(std::span<const TRange> ranges, TRgb color);
+  // Batch forms; see TTextModel::DeleteRanges and ColourRanges. False: goOn said
+  // no, and the text is as it was.
+  bool DeleteRanges(std::span<const TRange> ranges, const TTextModel::TGoOn& goOn = {});
+  bool ColourRanges(std::span<const TRange> ranges, TRgb color, const TTextModel::TGoOn& goOn = {});
 
   // ---- Behaviour ----
 

@@ -389,7 +389,7 @@ void TTextModel::TransformSelection(const std::function<void(TCharFormat&)>& cha
   change(insertion_);
   if (selLength_ == 0) return;
   const TRange range{selStart_, selLength_};
-  TransformRanges(std::span(&range, 1), change);
+  TransformRanges(std::span(&range, 1), change, {});
 }
 
 // ---- Paragraphs ----

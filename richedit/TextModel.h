@@ -184,13 +184,20 @@ class TTextModel {
 
   // ---- Batch edits ----
 
+  // Asked during a long batch edit whether to go on with it.
+  using TGoOn = std::function<bool()>;
+
   // Deletes every range of ranges in one pass over the text. The ranges must be
   // sorted by start and must not overlap; each is clamped to the text. Offsets of
   // the ranges refer to the text before the call. The selection becomes a caret at 0.
-  void DeleteRanges(std::span<const TRange> ranges);
+  // goOn, when given, is asked every few thousand ranges or runs while the edit is
+  // worked out; false abandons the edit, which then leaves the model as it was and
+  // returns false.
+  bool DeleteRanges(std::span<const TRange> ranges, const TGoOn& goOn = {});
   // Gives every character of every range the colour color, in one pass over the run
-  // table. The ranges may come in any order and may overlap; each is clamped.
-  void ColourRanges(std::span<const TRange> ranges, TRgb color);
+  // table. The ranges may come in any order and may overlap; each is clamped. goOn
+  // as for DeleteRanges.
+  bool ColourRanges(std::span<const TRange> ranges, TRgb color, const TGoOn& goOn = {});
 
   // ---- Formats, for painting and writing ----
 
@@ -239,8 +246,8 @@ class TTextModel {
   void TransformSelection(const std::function<void(TCharFormat&)>& change);
   // Applies change to the format of every character of the ranges (any order,
   // overlaps allowed), in one pass over the run table.
-  void TransformRanges(std::span<const TRange> ranges,
-                       const std::function<void(TCharFormat&)>& change);
+  bool TransformRanges(std::span<const TRange> ranges,
+                       const std::function<void(TCharFormat&)>& change, const TGoOn& goOn);
   void Touch() { ++revision_; }
 
   TCharFormat defaultFormat_;

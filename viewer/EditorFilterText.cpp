@@ -13,12 +13,12 @@ std::vector<richedit::TRange> ToRanges(const std::vector<TTextSpan>& spans) {
 
 }  // namespace
 
-void TEditorFilterText::DeleteSpans(const std::vector<TTextSpan>& Spans) {
-  editor_.DeleteRanges(ToRanges(Spans));
+bool TEditorFilterText::DeleteSpans(const std::vector<TTextSpan>& Spans) {
+  return editor_.DeleteRanges(ToRanges(Spans), goOn_);
 }
 
-void TEditorFilterText::ColourSpansRed(const std::vector<TTextSpan>& Spans) {
-  editor_.ColourRanges(ToRanges(Spans), richedit::kRed);
+bool TEditorFilterText::ColourSpansRed(const std::vector<TTextSpan>& Spans) {
+  return editor_.ColourRanges(ToRanges(Spans), richedit::kRed, goOn_);
 }
 
 }  // namespace viewer

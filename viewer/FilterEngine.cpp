@@ -20,7 +20,7 @@ class TPass {
       : text_(text), request_(request), progress_(progress), found_(found) {}
 
   // Runs the pass over the text indexed by Bounds (used in paragraph filtering).
-  // False when it was cancelled; the text is then untouched by this pass.
+  // False when it was cancelled; the text may then hold this pass's colours.
   bool Run(std::string_view word, const TEmpties& bounds, std::int32_t n) {
     const std::string_view text = text_.Text();
     const int tlen = static_cast<int>(text.size());
@@ -67,8 +67,8 @@ class TPass {
       drop(last, tlen);
     }
     kept_ = last > 0;
-    if (!red.empty()) text_.ColourSpansRed(red);
-    if (!gone.empty()) text_.DeleteSpans(gone);
+    if (!red.empty() && !text_.ColourSpansRed(red)) return false;
+    if (!gone.empty() && !text_.DeleteSpans(gone)) return false;
     return true;
   }
 
@@ -108,7 +108,7 @@ TFilterOutcome RunFilter(TFilterText& Text, const TEmpties& Bounds, std::int32_t
         // A key without any word (spaces only, or a single word the cut left
         // without its space) qualifies nothing.
         const int size = static_cast<int>(Text.Text().size());
-        if (!ranAny && size > 0) Text.DeleteSpans({{0, size}});
+        if (!ranAny && size > 0 && !Text.DeleteSpans({{0, size}})) outcome.Cancelled = true;
         break;
       }
       word = key.substr(0, P - 1);

@@ -29,11 +29,13 @@ class TFilterText {
                                      bool WholeWord) const = 0;
 
   // Removes the spans (ascending, disjoint, none empty) in one change; the rest keeps
-  // its formatting.
-  virtual void DeleteSpans(const std::vector<TTextSpan>& Spans) = 0;
+  // its formatting. False: the change was abandoned on the run's cancel, and the
+  // text is as it was.
+  virtual bool DeleteSpans(const std::vector<TTextSpan>& Spans) = 0;
 
   // Gives the spans (ascending, none empty; they may repeat) the text colour red.
-  virtual void ColourSpansRed(const std::vector<TTextSpan>& Spans) = 0;
+  // False as for DeleteSpans.
+  virtual bool ColourSpansRed(const std::vector<TTextSpan>& Spans) = 0;
 };
 
 }  // namespace viewer

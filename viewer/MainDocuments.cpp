@@ -44,17 +44,35 @@ void TMainForm::ShowFiltered() {
 }
 
 bool TMainForm::LoadDocument() {
+  if (CloseRequested) return false;
   const TLoadingScope loading;
   const std::uint8_t oldDocCount = DocCount;
   const std::uint8_t oldCurDoc = CurDoc;
+  DocsBeforeLoad = oldDocCount;
+  CurDocBeforeLoad = oldCurDoc;
   ++DocCount;
   CurDoc = DocCount;
   TF& D = Docs[CurDoc];
+  bool tabAdded = false;
+  // After each chance the window had to close: a closed window ends the load, which
+  // leaves the table as it was; the program is ending.
+  const auto closed = [&] {
+    if (!CloseRequested) return false;
+    if (tabAdded) TabControl->DeleteTab(CurDoc - 1);
+    D.WholeText.clear();
+    D.Filtered.clear();
+    TEmpties().swap(D.Bounds);
+    DocCount = oldDocCount;
+    CurDoc = oldCurDoc;
+    Busy = false;
+    Editor->setUpdatesEnabled(true);
+    return true;
+  };
 
   ProgressBox->SetTextCentred(true);
   SetStatusText(Ansi("Загружается файл ") + D.FileName + "...");
-  ProgressBox->show();
-  QCoreApplication::processEvents();
+  ProgressBox->ShowPainted();
+  if (closed()) return false;
 
   D.WholeText.clear();
   bool loaded = false;
@@ -124,9 +142,11 @@ bool TMainForm::LoadDocument() {
   if (!ToolsForm->ShowExtCheckBox->isChecked()) caption = platform::RemoveFileExt(caption);
   const int tab = TabControl->AddTab(ToQt(caption));
   if (decoded) TabControl->SetHint(tab, ToQt(Ansi("Кодировка: ") + DecodedTextNote(*decoded)));
+  tabAdded = true;
 
   if (D.BigFile) SetStatusText(Ansi("Определение нужного типа фильтрации..."));
   QCoreApplication::processEvents();
+  if (closed()) return false;
 
   Busy = true;
   const int L = Editor->LineCount();
@@ -147,9 +167,11 @@ bool TMainForm::LoadDocument() {
 
   if (D.BigFile) SetStatusText(Ansi("Подготовка оболочки просмотра..."));
   QCoreApplication::processEvents();
+  if (closed()) return false;
 
   D.WordWrap = true;
   ShowCurrentDocument();
+  if (closed()) return false;
 
   Busy = false;
   Editor->setUpdatesEnabled(true);

@@ -81,8 +81,7 @@ void TMainForm::FilterBitBtnClick() {
     ProgressBox->ProgressLabel1->show();
     ProgressBox->ProgressLabel2->setText("0");
     ProgressBox->ProgressLabel2->show();
-    ProgressBox->show();
-    QCoreApplication::processEvents();
+    ProgressBox->ShowPainted();
   }
 
   if (!D.ShowsWholeText) ShowWholeText();
@@ -90,8 +89,8 @@ void TMainForm::FilterBitBtnClick() {
   Editor->SetReadOnly(false);
   D.ShowsWholeText = false;
 
-  TEditorFilterText text(*Editor);
   TStatusBoxProgress progress(*ProgressBox, showBox);
+  TEditorFilterText text(*Editor, [&progress] { return !progress.CancelRequested(); });
   TFilterOutcome outcome;
   bool outOfMemory = false;
   try {
@@ -100,6 +99,12 @@ void TMainForm::FilterBitBtnClick() {
     outOfMemory = true;
   }
 
+  if (outcome.Cancelled && CloseRequested) {
+    // The window has closed under the run: the program ends, nothing is shown again.
+    CancelFilter = false;
+    Busy = false;
+    return;
+  }
   if (outcome.Cancelled || outOfMemory) {
     // The run is abandoned: the whole text comes back and the key is emptied.
     CancelFilter = false;

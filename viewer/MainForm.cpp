@@ -14,6 +14,7 @@
 
 #include "platform/Files.h"
 #include "platform/WinPath.h"
+#include "viewer/DocumentTable.h"
 #include "viewer/QtText.h"
 #include "viewer/Session.h"
 #include "viewer/Title.h"
@@ -216,6 +217,24 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  if (Busy || Loading || StartingUp) {
+    // Closed under a load, a filter run or the opening of the start-up documents: the
+    // run stops as its cancel button stops it, the session is saved as it stood
+    // before the document being loaded, and the program ends once the work has
+    // given up.
+    CloseRequested = true;
+    CancelFilter = true;
+    if (!RestoringSession) {
+      if (Loading)
+        SaveSession(DocsBeforeLoad, CurDocBeforeLoad);
+      else
+        SaveSession();
+    }
+    ProgressBox->hide();
+    QMainWindow::closeEvent(event);
+    QCoreApplication::quit();
+    return;
+  }
   FormClose();
   QMainWindow::closeEvent(event);
 }

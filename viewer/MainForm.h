@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -68,6 +69,14 @@ class TMainForm : public QMainWindow {
   QAction* CopyCmd;
   QAction* AboutCmd;
   QAction* ToolsCmd;
+
+  // Set when the window closes while a load or a filter run works: the work stops at
+  // its next chance, and the program ends.
+  bool CloseRequested = false;
+  // Set while the documents of the start-up are opened, and while those of the
+  // previous session are restored (a close then leaves the stored session whole).
+  bool StartingUp = false;
+  bool RestoringSession = false;
 
   // Clicks of the mode radio buttons are acted upon only while this is set.
   bool RadioEvents = false;
@@ -151,6 +160,9 @@ class TMainForm : public QMainWindow {
 
   TToolsForm* ToolsForm;
   TProgressBox* ProgressBox;
+  // The documents and the current one as they were when the running load began.
+  std::uint8_t DocsBeforeLoad = 0;
+  std::uint8_t CurDocBeforeLoad = 0;
   // Set while the program itself sets check boxes and radio buttons, whose handlers
   // then run even while a load or a filter run refuses the user's changes.
   bool ProgramSets = false;

@@ -14,7 +14,16 @@ namespace {
 class TUpperCaseValidator final : public QValidator {
  public:
   using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
+  State validate(QString& input, int& pos) const override {
+    // A key pasted from several lines keeps them apart by spaces: a line break would
+    // be invisible in the edit and make the key find other than what it shows.
+    for (qsizetype i = input.indexOf(QStringLiteral("\r\n")); i >= 0;
+         i = input.indexOf(QStringLiteral("\r\n"), i)) {
+      input.replace(i, 2, QChar(' '));
+      if (pos > i + 1) --pos;
+    }
+    for (const QChar lineBreak : {QChar('\r'), QChar('\n'), QChar(0x2028), QChar(0x2029)})
+      input.replace(lineBreak, QChar(' '));
     input = UpperCaseKey(input);
     return Acceptable;
   }

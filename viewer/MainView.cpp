@@ -40,10 +40,14 @@ void TMainForm::FormCreate() {
 
 void TMainForm::Timer1Timer() {
   Timer1->stop();
+  StartingUp = true;
   if (LoadStartDocuments) LoadStartDocuments();
+  StartingUp = false;
 }
 
-bool TMainForm::Refused() const { return (Busy || Loading) && !ProgramSets; }
+bool TMainForm::Refused() const {
+  return (Busy || Loading) && !ProgramSets;
+}
 
 void TMainForm::PutControlsBack() {
   if (DocCount == 0) return;
@@ -270,14 +274,26 @@ void TMainForm::CopyCmdExecute() {
 }
 
 void TMainForm::AboutCmdExecute() {
+  if (Refused()) return;
   if (ShowAbout) ShowAbout();
 }
 
 void TMainForm::ToolsCmdExecute() {
+  if (Refused()) return;
   ToolsForm->exec();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && Busy &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      ProgressBox->CancelBitBtn->isVisible()) {
+    // Esc in this window or in the status box cancels the run, as the box's button does.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && (widget->window() == this || widget->window() == ProgressBox)) {
+      ProgressBox->CancelBitBtn->click();
+      return true;
+    }
+  }
   if (event->type() == QEvent::Wheel) {
     // The text scrolls whichever control of the window has the focus or the pointer.
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -19,13 +19,13 @@ class TModelFilterText final : public TFilterText {
                              bool WholeWord) const override {
     return model_.FindText(What, Start, Length, WholeWord);
   }
-  void DeleteSpans(const std::vector<TTextSpan>& Spans) override {
+  bool DeleteSpans(const std::vector<TTextSpan>& Spans) override {
     const auto ranges = ToRanges(Spans);
-    model_.DeleteRanges(ranges);
+    return model_.DeleteRanges(ranges);
   }
-  void ColourSpansRed(const std::vector<TTextSpan>& Spans) override {
+  bool ColourSpansRed(const std::vector<TTextSpan>& Spans) override {
     const auto ranges = ToRanges(Spans);
-    model_.ColourRanges(ranges, richedit::kRed);
+    return model_.ColourRanges(ranges, richedit::kRed);
   }
 
   // The spans as the model's ranges.

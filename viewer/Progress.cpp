@@ -1,16 +1,31 @@
 #include "viewer/Progress.h"
 
+#include <qdrawutil.h>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
+#include <QWindow>
 
 namespace viewer {
+namespace {
+
+// How long the box waits to be put on the screen before its work starts anyway.
+constexpr qint64 kMapWaitMs = 500;
+
+}  // namespace
 
 TProgressBox::TProgressBox(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+  // No title bar from the window manager: on X11 a managed title bar brings its own
+  // minimise and close buttons whatever the window asks, and the box must stay while
+  // its work runs. It draws its own frame instead.
   setObjectName("ProgressBox");
   setWindowTitle(QString::fromUtf8("Дарвена"));
   setWindowModality(Qt::NonModal);
@@ -56,6 +71,28 @@ TProgressBox::TProgressBox(QWidget* parent)
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+}
+
+void TProgressBox::ShowPainted() {
+  show();
+  raise();
+  // On a real display the box is mapped some time after show(); the work that
+  // follows would keep it blank until its end.
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < kMapWaitMs &&
+         (windowHandle() == nullptr || !windowHandle()->isExposed())) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+  }
+  repaint();
+  QCoreApplication::processEvents();
+}
+
+void TProgressBox::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  QPainter painter(this);
+  qDrawWinPanel(&painter, rect(), palette(), false);
 }
 
 void TProgressBox::SetTextCentred(bool centred) {

@@ -27,6 +27,11 @@ class TProgressBox : public QWidget {
   // "Отмена": asks the running filter to stop. Esc presses it while it is shown.
   QPushButton* CancelBitBtn;
 
+  // Shows the box and returns once it is on the screen with its text painted (or
+  // after half a second, when no window manager puts it there), having let pending
+  // messages through.
+  void ShowPainted();
+
   // Places the status text at the vertical centre (true) or at the top (false).
   void SetTextCentred(bool centred);
 
@@ -36,6 +41,7 @@ class TProgressBox : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace viewer

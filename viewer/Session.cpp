@@ -31,6 +31,7 @@ TCommandLine LoadCommandLine(TMainForm& MainForm) {
   if (count == 0) return TCommandLine::None;
   int next = 1;
   for (int i = 1; i <= count; ++i) {
+    if (MainForm.CloseRequested) return TCommandLine::Full;  // closed under a message
     const std::string name = platform::ParamStr(i);
     Docs[next].FileName = name;
     if (platform::FileExists(name)) {
@@ -54,12 +55,15 @@ void LoadPreviousSession(TMainForm& MainForm) {
   platform::TRegistry* reg = darvena::Reg;
   if (reg == nullptr) return;
   darvena::OpenProductKey();
+  MainForm.RestoringSession = true;
   try {
     for (int n = 1; n <= kMaxDocs; ++n) {
       if (!reg->ValueExists(Numbered("FileName", n))) continue;
       const std::string name = reg->ReadString(Numbered("FileName", n));
       Docs[DocCount + 1].FileName = name;
-      if (!MainForm.LoadDocument()) {
+      const bool loaded = MainForm.LoadDocument();
+      if (MainForm.CloseRequested) break;
+      if (!loaded) {
         ShowMessage(&MainForm,
                     Ansi("Файл ") + name + Ansi(", загружавшийся в прошлый раз, не найден."));
         continue;
@@ -80,6 +84,7 @@ void LoadPreviousSession(TMainForm& MainForm) {
     // Swallowed on purpose: a value of the wrong type or a missing mode ends the
     // restore here; the documents opened so far stay open.
   }
+  MainForm.RestoringSession = false;
   reg->CloseKey();
 }
 
@@ -92,6 +97,7 @@ void LoadWorkFolder(TMainForm& MainForm) {
       if ((hit.Attributes & platform::kFileAttributeDirectory) != 0) continue;
       Docs[next].FileName = hit.Name;
       if (MainForm.LoadDocument()) ++next;
+      if (MainForm.CloseRequested) return;
       if (next > kMaxDocs) {
         ShowMessage(&MainForm, Ansi("Загружено ") + std::to_string(kMaxDocs) + Ansi(" файлов"));
         return;
@@ -107,13 +113,14 @@ void LoadStartDocuments(TMainForm& MainForm, TToolsForm& ToolsForm) {
   ToolsForm.ShowToolBtnCaptionsCheckBoxClick();
 
   const TCommandLine commandLine = LoadCommandLine(MainForm);
-  if (commandLine == TCommandLine::Full) return;
+  if (commandLine == TCommandLine::Full || MainForm.CloseRequested) return;
   if (commandLine == TCommandLine::None) {
     if (ToolsForm.OpenAgainCheckBox->isChecked())
       LoadPreviousSession(MainForm);
     else if (ToolsForm.OpenWorkFolderCheckBox->isChecked())
       LoadWorkFolder(MainForm);
   }
+  if (MainForm.CloseRequested) return;
 
   if (DocCount > 1) {
     CurDoc = 1;
@@ -122,6 +129,10 @@ void LoadStartDocuments(TMainForm& MainForm, TToolsForm& ToolsForm) {
 }
 
 void SaveSession() {
+  SaveSession(DocCount, CurDoc);
+}
+
+void SaveSession(int Count, int Current) {
   platform::TRegistry* reg = darvena::Reg;
   if (reg == nullptr) return;  // no store outside a program's lifetime
   darvena::OpenProductKey();
@@ -132,13 +143,13 @@ void SaveSession() {
       reg->DeleteValue(Numbered("BlockFilter", n));
       reg->DeleteValue(Numbered("WordWrap", n));
     }
-    if (DocCount > 0) {
-      for (int n = 1; n <= DocCount; ++n) {
+    if (Count > 0) {
+      for (int n = 1; n <= Count; ++n) {
         reg->WriteString(Numbered("FileName", n), Docs[n].FileName);
         reg->WriteBool(Numbered("BlockFilter", n), Docs[n].BlockFilter);
         reg->WriteBool(Numbered("WordWrap", n), Docs[n].WordWrap);
       }
-      reg->WriteInteger("OpenFileNumber", CurDoc);
+      reg->WriteInteger("OpenFileNumber", Current);
     } else {
       reg->DeleteValue("OpenFileNumber");
     }

@@ -26,5 +26,7 @@ void LoadStartDocuments(TMainForm& MainForm, TToolsForm& ToolsForm);
 // Replaces the stored session with the documents open now (none: the session is
 // emptied). Registry failures end the saving quietly.
 void SaveSession();
+// The same with the first Count documents of the table, Current the current one.
+void SaveSession(int Count, int Current);
 
 }  // namespace viewer

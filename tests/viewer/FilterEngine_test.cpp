@@ -50,18 +50,20 @@ class TPlainText final : public TFilterText {
   int FindText(std::string_view what, int start, int length, bool whole) const override {
     return Find(text_, what, start, length, whole);
   }
-  void DeleteSpans(const std::vector<TTextSpan>& spans) override {
+  bool DeleteSpans(const std::vector<TTextSpan>& spans) override {
     ++changes;
     for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
       EXPECT_GT(it->Length, 0);
       text_.erase(it->Start, it->Length);
       red_.erase(red_.begin() + it->Start, red_.begin() + it->Start + it->Length);
     }
+    return true;
   }
-  void ColourSpansRed(const std::vector<TTextSpan>& spans) override {
+  bool ColourSpansRed(const std::vector<TTextSpan>& spans) override {
     ++changes;
     for (const auto& s : spans)
       std::fill(red_.begin() + s.Start, red_.begin() + s.Start + s.Length, 1);
+    return true;
   }
   const std::string& Str() const { return text_; }
   const std::vector<char>& Red() const { return red_; }

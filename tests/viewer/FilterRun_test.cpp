@@ -1,6 +1,8 @@
 // Filtering in the main window, driven by the keyboard.
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/DocumentTable.h"
@@ -209,4 +211,128 @@ TEST_F(FilterRun, WrappedLinesAreKeptFromTheirStart) {
   Type("CAT");
   PressEnter();
   EXPECT_EQ(EditorText(), longLine + "\r\n");
+}
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// About 50 MB of short lines, each holding both words of the key.
+std::string FiftyMegabytes() {
+  const std::string line = "cat and dog\r\n";
+  std::string text;
+  text.reserve(50u << 20);
+  while (text.size() + line.size() <= (50u << 20))
+    text += line;
+  return text;
+}
+
+}  // namespace
+
+// A run with millions of matches stops soon after the cancel button is clicked or
+// Esc is pressed in the main window, whatever it is doing at that moment (searching,
+// colouring, deleting), and gives the whole text back.
+TEST_F(FilterRun, CancelAnswersAtEveryMomentOfALongRun) {
+  const std::string text = FiftyMegabytes();
+  ASSERT_TRUE(OpenText("big.txt", text));
+
+  // The run's length, uncancelled, and the longest it kept messages waiting.
+  Type("DOG CAT");
+  TClock::duration longestWait{};
+  TClock::time_point lastTick = TClock::now();
+  QTimer ticks;
+  ticks.setInterval(5);
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    const TClock::time_point now = TClock::now();
+    if (Busy) longestWait = std::max(longestWait, now - lastTick);
+    lastTick = now;
+  });
+  ticks.start();
+  const TClock::time_point start = TClock::now();
+  PressEnter();
+  const auto whole = TClock::now() - start;
+  ticks.stop();
+  // Messages come through every 50 ms; the bound leaves room for a loaded machine.
+  EXPECT_LT(longestWait, std::chrono::milliseconds(250))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(longestWait).count() << " ms";
+  ASSERT_EQ(Docs[CurDoc].Found, 2 * static_cast<int>(text.size() / 13));
+  ASSERT_FALSE(Docs[CurDoc].ShowsWholeText);
+  // What bringing the whole text back costs on this machine, which a cancel pays too.
+  const TClock::time_point restoreStart = TClock::now();
+  EraseKey();
+  const auto restore = TClock::now() - restoreStart;
+  std::printf(
+      "run %lld ms, restore %lld ms\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(whole).count()),
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(restore).count()));
+
+  struct TMoment {
+    double Fraction;  // of the uncancelled run
+    bool ByEscape;
+  };
+  for (const TMoment moment : {TMoment{0.1, false}, TMoment{0.3, true}, TMoment{0.5, false},
+                               TMoment{0.7, true}, TMoment{0.9, false}}) {
+    SCOPED_TRACE(moment.Fraction);
+    EraseKey();
+    ASSERT_TRUE(Docs[CurDoc].ShowsWholeText);
+    Type("DOG CAT");
+    const auto delay =
+        std::chrono::duration_cast<std::chrono::milliseconds>(whole * moment.Fraction);
+    bool busyAtCancel = false;
+    QTimer::singleShot(delay, Form.get(), [&] {
+      busyAtCancel = Busy;
+      if (moment.ByEscape)
+        QTest::keyClick(Form.get(), Qt::Key_Escape);
+      else
+        QTest::mouseClick(Progress->CancelBitBtn, Qt::LeftButton);
+    });
+    const TClock::time_point runStart = TClock::now();
+    PressEnter();
+    const auto late = TClock::now() - (runStart + delay);
+    if (!busyAtCancel) continue;  // the run was over before the moment came
+    // Messages come through every 50 ms; the bound adds what the whole text's return
+    // costs here, so that a loaded machine does not fail it.
+    EXPECT_LT(late, std::chrono::milliseconds(200) + restore)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(late).count() << " ms";
+    EXPECT_EQ(Form->Editor->Text(), text);
+    EXPECT_TRUE(Docs[CurDoc].ShowsWholeText);
+    EXPECT_EQ(Form->KeyEdit->text().toStdString(), "");
+    EXPECT_FALSE(Progress->isVisible());
+  }
+}
+
+// While a document loads or a run works, the About box and the settings dialog are
+// refused like the other actions that would disturb it.
+TEST_F(FilterRun, AboutAndSettingsAreRefusedWhileBusy) {
+  int abouts = 0;
+  Form->ShowAbout = [&abouts] { ++abouts; };
+  bool settingsShown = false;
+  const auto tryBoth = [&](bool& busy) {
+    busy = Busy || Loading;
+    // A settings dialog that opens anyway is closed again, and noted.
+    QTimer::singleShot(0, Tools.get(), [&] {
+      settingsShown = settingsShown || Tools->isVisible();
+      Tools->reject();
+    });
+    Form->AboutCmd->trigger();
+    Form->ToolsCmd->trigger();
+    QTest::qWait(5);
+  };
+  bool busyLoading = false;
+  QTimer::singleShot(0, Form.get(), [&] { tryBoth(busyLoading); });
+  ASSERT_TRUE(OpenText("long.txt", std::string(20000, 'x') + " cat\r\n"));
+  ASSERT_TRUE(busyLoading);
+
+  bool busyFiltering = false;
+  Type("CAT");
+  QTimer::singleShot(0, Form.get(), [&] { tryBoth(busyFiltering); });
+  PressEnter();
+  ASSERT_TRUE(busyFiltering);
+  EXPECT_EQ(abouts, 0);
+  EXPECT_FALSE(settingsShown);
+
+  // Idle, the About box opens.
+  Form->AboutCmd->trigger();
+  EXPECT_EQ(abouts, 1);
 }

@@ -1,7 +1,10 @@
 // The key panel's controls stand where they can be read: clear of the group box's
 // caption and frame, at least as large as they ask to be, and clear of each other.
+#include <QApplication>
+#include <QClipboard>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTest>
 
 #include "tests/viewer/ViewerFixture.h"
 
@@ -91,4 +94,26 @@ TEST_F(KeyPanelLayout, ControlsClearOfTheFrameAndOfEachOther) {
     ExpectApart({box, Form->StrNumLabel, Form->WholeTextBitBtn});
     ExpectApart({box, Form->FilterBitBtn, Form->WholeTextBitBtn});
   }
+}
+
+// A key pasted from several lines holds spaces where the lines broke, and finds what
+// it shows.
+TEST_F(KeyPanelLayout, PastedLineBreaksBecomeSpaces) {
+  ASSERT_TRUE(OpenText("doc.txt", A("кот пёс мышь\r\nкот\r\n")));
+  for (const char* pasted : {"кот\r\nпёс", "кот\nпёс", "кот\rпёс", "кот\xe2\x80\xa8пёс"}) {
+    SCOPED_TRACE(pasted);
+    Form->KeyEdit->clear();
+    QApplication::clipboard()->setText(QString::fromUtf8(pasted));
+    Form->KeyEdit->setFocus();
+    QTest::keyClick(Form->KeyEdit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Form->KeyEdit->text().toStdString(), "КОТ ПЁС");
+  }
+  Form->KeyEdit->setCursorPosition(3);
+  QApplication::clipboard()->setText(QString::fromUtf8("\r\nмышь\r\n"));
+  QTest::keyClick(Form->KeyEdit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Form->KeyEdit->text().toStdString(), "КОТ МЫШЬ  ПЁС");
+  EXPECT_EQ(Form->KeyEdit->cursorPosition(), 9);
+  Click(Form->StringRadioButton);
+  PressEnter();
+  EXPECT_EQ(EditorText(), "кот пёс мышь\r\n");
 }

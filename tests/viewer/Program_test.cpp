@@ -1,5 +1,6 @@
 // The real program Darvena.exe as other processes of the machine see it: its running
 // marker, its window that takes WM_QUIT, and its refusal to run from a damaged file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,9 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,3 +210,201 @@ TEST_F(TProgramTest, ACopyWithOneByteChangedRefusesToStart) {
 }
 
 }  // namespace
+
+// ---- The program on a real X display with a window manager (Xvfb and openbox) ----
+
+namespace {
+
+bool OnPath(const std::string& Program) {
+  return std::system(("command -v " + Program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Capture(const std::string& Command) {
+  std::string out;
+  if (FILE* pipe = ::popen((Command + " 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+      out.append(buf, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// A program the display needs, ended with the test.
+class TDisplayChild {
+ public:
+  explicit TDisplayChild(std::vector<std::string> Args) {
+    std::vector<char*> argv;
+    for (std::string& a : Args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~TDisplayChild() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  TDisplayChild(const TDisplayChild&) = delete;
+  TDisplayChild& operator=(const TDisplayChild&) = delete;
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// The test's own display, with openbox managing its windows; skipped without them.
+class TOnDisplayTest : public TProgramTest {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import"})
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    // Apart from the numbers other test programs on this machine start from.
+    int number = 300 + static_cast<int>(getpid() % 500);
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+      ++number;
+    const std::string display = ":" + std::to_string(number);
+    server_ = std::make_unique<TDisplayChild>(std::vector<std::string>{
+        "Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(WaitFor(
+        [&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); }));
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("WAYLAND_DISPLAY");
+    manager_ = std::make_unique<TDisplayChild>(std::vector<std::string>{"openbox"});
+    ASSERT_TRUE(WaitFor([] {
+      return Capture("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+    }));
+  }
+  void TearDown() override {
+    manager_.reset();
+    server_.reset();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+
+  // The visible windows of the viewer of this width, as xdotool names them.
+  static std::string WindowOfWidth(int Width) {
+    const std::string ids = Capture("xdotool search --onlyvisible --name .");
+    std::size_t start = 0;
+    while (start < ids.size()) {
+      const std::size_t end = ids.find('\n', start);
+      const std::string id = ids.substr(start, end - start);
+      start = end == std::string::npos ? ids.size() : end + 1;
+      if (id.empty()) continue;
+      if (Capture("xwininfo -id " + id).find("Width: " + std::to_string(Width) + "\n") !=
+          std::string::npos)
+        return id;
+    }
+    return {};
+  }
+
+  // Closes the active window the way the user does, by the window manager's Alt+F4.
+  static void CloseByWindowManager(const std::string& Window) {
+    (void)std::system(("xdotool windowactivate --sync " + Window + " key alt+F4").c_str());
+  }
+
+  // A document of Megabytes megabytes of short lines.
+  void WriteBigDoc(const std::string& Name, int Megabytes) {
+    std::string line = "cat dog bird\r\n";
+    std::string text;
+    text.reserve(static_cast<std::size_t>(Megabytes) << 20);
+    while (text.size() + line.size() <= (static_cast<std::size_t>(Megabytes) << 20))
+      text += line;
+    darvena::test::WriteFileBytes(Work / Name, text);
+  }
+
+ private:
+  std::unique_ptr<TDisplayChild> server_;
+  std::unique_ptr<TDisplayChild> manager_;
+};
+
+}  // namespace
+
+TEST_F(TOnDisplayTest, ClosedDuringTheRestoreOfALargeDocumentItEndsAndKeepsTheSession) {
+  darvena::test::WriteFileBytes(Work / "a.txt", "alpha\r\n");
+  WriteBigDoc("big1.txt", 30);
+  std::filesystem::copy_file(Work / "big1.txt", Work / "big2.txt");
+  std::filesystem::copy_file(Work / "big1.txt", Work / "big3.txt");
+  {
+    platform::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+    reg.WriteString("FileName1", "a.txt");
+    reg.WriteBool("BlockFilter1", false);
+    reg.WriteBool("WordWrap1", false);
+    for (int n = 2; n <= 4; ++n) {
+      reg.WriteString("FileName" + std::to_string(n), "big" + std::to_string(n - 1) + ".txt");
+      reg.WriteBool("BlockFilter" + std::to_string(n), true);
+      reg.WriteBool("WordWrap" + std::to_string(n), false);
+    }
+    reg.WriteInteger("OpenFileNumber", 2);
+  }
+  TViewerProcess viewer(DARVENA_EXE, {}, Work);
+  ASSERT_TRUE(viewer.Started());
+  const platform::HWND registered = WaitForWindow();
+  ASSERT_NE(registered, platform::HWND{});
+
+  std::string main;
+  ASSERT_TRUE(WaitFor([&] { return !(main = WindowOfWidth(775)).empty(); }));
+  // The status box of the large document's load, painted at once.
+  std::string box;
+  ASSERT_TRUE(WaitFor([&] { return !(box = WindowOfWidth(257)).empty(); }, 20s));
+  const std::string shot = (Work / "box.png").string();
+  (void)std::system(("import -window " + box + " " + shot).c_str());
+  const std::string colours = Capture("convert " + shot + " -format %k info:");
+  EXPECT_GT(std::atoi(colours.c_str()), 4) << "the box shows " << colours << " colours";
+  // No title bar of the window manager's, whose buttons would minimise or close it.
+  EXPECT_NE(Capture("xprop -id " + box + " _NET_FRAME_EXTENTS").find("= 0, 0, 0, 0"),
+            std::string::npos);
+
+  CloseByWindowManager(main);
+  const auto closed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(viewer.Ended(1s + 500ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, 1s);
+  EXPECT_EQ(viewer.ExitCode(), 0);
+  EXPECT_FALSE(platform::NamedObjectExists(kMarker));
+  EXPECT_EQ(platform::FindWindow("TMainForm"), platform::HWND{});
+
+  // The session is the one the restore began with, not cut to what was loaded.
+  platform::TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kProductKey, false));
+  EXPECT_EQ(reg.ReadString("FileName1"), "a.txt");
+  for (int n = 2; n <= 4; ++n) {
+    EXPECT_EQ(reg.ReadString("FileName" + std::to_string(n)),
+              "big" + std::to_string(n - 1) + ".txt");
+    EXPECT_TRUE(reg.ReadBool("BlockFilter" + std::to_string(n)));
+    EXPECT_FALSE(reg.ReadBool("WordWrap" + std::to_string(n)));
+  }
+  EXPECT_EQ(reg.ReadInteger("OpenFileNumber"), 2);
+}
+
+TEST_F(TOnDisplayTest, ClosedDuringAFilterRunItEndsAndSavesTheSession) {
+  WriteBigDoc("big.txt", 40);
+  TViewerProcess viewer(DARVENA_EXE, {"big.txt"}, Work);
+  ASSERT_TRUE(viewer.Started());
+  ASSERT_NE(WaitForWindow(), platform::HWND{});
+  std::string main;
+  ASSERT_TRUE(WaitFor([&] { return !(main = WindowOfWidth(775)).empty(); }));
+  // The load is over once its box has gone.
+  ASSERT_TRUE(WaitFor([&] { return !WindowOfWidth(257).empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return WindowOfWidth(257).empty(); }));
+  (void)std::system(("xdotool windowactivate --sync " + main + " type dog").c_str());
+  (void)std::system(("xdotool key --window " + main + " Return").c_str());
+  ASSERT_TRUE(WaitFor([&] { return !WindowOfWidth(257).empty(); }));
+  CloseByWindowManager(main);
+  const auto closed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(viewer.Ended(1s + 500ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, 1s);
+  EXPECT_FALSE(platform::NamedObjectExists(kMarker));
+  EXPECT_EQ(platform::FindWindow("TMainForm"), platform::HWND{});
+
+  platform::TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kProductKey, false));
+  EXPECT_EQ(reg.ReadString("FileName1"), "big.txt");
+  EXPECT_EQ(reg.ReadInteger("OpenFileNumber"), 1);
+  EXPECT_FALSE(reg.ValueExists("FileName2"));
+}
