@@ -11,6 +11,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/HostNames.h"
 #include "platform/WinPath.h"
 #include "richedit/TextModel.h"
 #include "tools/darvena-filter/FilterOptions.h"
@@ -51,14 +52,15 @@ int Run(const TFilterOptions& Options) {
       viewer::UpperCaseKey(
           QString::fromUtf8(Options.Key.data(), static_cast<qsizetype>(Options.Key.size())))
           .toStdString());
-  const std::string fileName = platform::Utf8ToAnsi(Options.FileName);
+  const std::string fileName = platform::HostPathToAnsi(Options.FileName);
 
   richedit::TTextModel model;
   {
     std::optional<std::string> bytes = viewer::ReadDocumentFile(
         fileName, platform::ExtractFilePath(platform::GetModuleFileName()));
     if (!bytes || !viewer::LoadDocumentText(model, fileName, *bytes)) {
-      Tell(platform::Utf8ToAnsi("Не удалось загрузить файл ") + fileName, encoding);
+      Tell(platform::Utf8ToAnsi("Не удалось загрузить файл ") + platform::DisplayFileName(fileName),
+           encoding);
       return kFailed;
     }
   }
