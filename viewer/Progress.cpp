@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "viewer/ProgramIcon.h"
+
 namespace viewer {
 
 TProgressBox::TProgressBox(QWidget* parent)
@@ -13,6 +15,7 @@ TProgressBox::TProgressBox(QWidget* parent)
                           Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName("ProgressBox");
   setWindowTitle(QString::fromUtf8("Дарвена"));
+  setWindowIcon(ProgramIcon());
   setWindowModality(Qt::NonModal);
   setAttribute(Qt::WA_ShowWithoutActivating);
   QFont font("MS Sans Serif");
