@@ -131,11 +131,10 @@ TEST(ViewerOnDisplay, MainWindowOpensWholeOnTheScreen) {
   darvena::test::TScriptedMessageBoxes boxes;
   const struct {
     int width, height;
-    const char* scale;
-  } screens[] = {{1024, 768, "1"}, {640, 480, "1"}, {1024, 768, "2"}, {1600, 1200, "2"}};
+    std::vector<int> scales;
+  } screens[] = {{1024, 768, {1, 2}}, {640, 480, {1}}, {1600, 1200, {2}}};
   for (const auto& screen : screens) {
-    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) + " at " +
-                 screen.scale);
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
     const int number = DisplayNumberFree();
     ASSERT_GT(number, 0);
     const std::string display = ":" + std::to_string(number);
@@ -148,40 +147,44 @@ TEST(ViewerOnDisplay, MainWindowOpensWholeOnTheScreen) {
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("QT_QPA_PLATFORM");
     unsetenv("WAYLAND_DISPLAY");
-    setenv("QT_SCALE_FACTOR", screen.scale, 1);
     TChild manager({"openbox"});
-    ASSERT_TRUE(Eventually([] {
-      return Capture("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-    }));
-
-    TChild viewer({DARVENA_EXE});
-    std::string window;
-    ASSERT_TRUE(Eventually([&] {
-      window = Capture("xdotool search --onlyvisible --name '^Дарвена$'");
-      window = window.substr(0, window.find('\n'));
-      return !window.empty();
-    }));
-    // Once the window manager has framed it, the frame lies inside the screen.
-    TFrame frame;
-    EXPECT_TRUE(Eventually(
-        [&] {
-          frame = FrameOf(window);
-          return frame.Width > 0 && frame.Left >= 0 && frame.Top >= 0 &&
-                 frame.Left + frame.Width <= screen.width &&
-                 frame.Top + frame.Height <= screen.height;
+    ASSERT_TRUE(Eventually(
+        [] {
+          return Capture("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                 std::string::npos;
         },
-        5s))
-        << "frame at " << frame.Left << "," << frame.Top << " size " << frame.Width << "x"
-        << frame.Height;
-    // Where it fits, it has the size it was made with, in the screen's pixels.
-    const int scale = std::stoi(screen.scale);
-    if (screen.width >= 775 * scale + 40 && screen.height >= 512 * scale + 80) {
-      const std::string info = Capture("xwininfo -id " + window);
-      EXPECT_EQ(Field(info, "Width"), 775 * scale);
-      EXPECT_EQ(Field(info, "Height"), 512 * scale);
+        30s));
+    for (const int scale : screen.scales) {
+      SCOPED_TRACE("scale " + std::to_string(scale));
+      setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
+      TChild viewer({DARVENA_EXE});
+      std::string window;
+      ASSERT_TRUE(Eventually([&] {
+        window = Capture("xdotool search --onlyvisible --name '^Дарвена$'");
+        window = window.substr(0, window.find('\n'));
+        return !window.empty();
+      }));
+      // Once the window manager has framed it, the frame lies inside the screen.
+      TFrame frame;
+      EXPECT_TRUE(Eventually(
+          [&] {
+            frame = FrameOf(window);
+            return frame.Width > 0 && frame.Left >= 0 && frame.Top >= 0 &&
+                   frame.Left + frame.Width <= screen.width &&
+                   frame.Top + frame.Height <= screen.height;
+          },
+          5s))
+          << "frame at " << frame.Left << "," << frame.Top << " size " << frame.Width << "x"
+          << frame.Height;
+      // Where it fits, it has the size it was made with, in the screen's pixels.
+      if (screen.width >= 775 * scale + 40 && screen.height >= 512 * scale + 80) {
+        const std::string info = Capture("xwininfo -id " + window);
+        EXPECT_EQ(Field(info, "Width"), 775 * scale);
+        EXPECT_EQ(Field(info, "Height"), 512 * scale);
+      }
+      EXPECT_NE(Capture("xprop -id " + window + " _NET_WM_ICON").find("Icon ("), std::string::npos);
+      unsetenv("QT_SCALE_FACTOR");
     }
-    EXPECT_NE(Capture("xprop -id " + window + " _NET_WM_ICON").find("Icon ("), std::string::npos);
-    unsetenv("QT_SCALE_FACTOR");
     unsetenv("DISPLAY");
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
