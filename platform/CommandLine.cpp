@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/FilesInUse.h"
+#include "platform/HostNames.h"
 
 namespace platform {
 namespace {
@@ -26,7 +27,7 @@ void InitCommandLine(int argc, const char* const* argv) {
   HoldProgramFiles();
   parameters.clear();
   for (int i = 1; i < argc; ++i)
-    parameters.push_back(Utf8ToAnsi(argv[i]));
+    parameters.push_back(HostPathToAnsi(argv[i]));
   rawCommandLine.clear();
   // A parent of this machine passes its command line as it wrote it; it is ours
   // when it splits into our very parameters (else it was inherited from further up).

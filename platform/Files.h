@@ -108,11 +108,11 @@ struct TFindData {
 
 // The entries of one folder whose names match the last component of pattern
 // ("C:\Docs\*.txt", "*.*", "a?c.rtf", or a plain name), without regard to case, in
-// the order the folder lists them. "*" matches any run of characters, "?" one
-// character; "*.*" matches every name; a pattern ending in ".*" also matches the
-// name without an extension. As on Windows, "." and ".." are found (for patterns
-// that match them) in every folder but a drive's root. An empty result when the
-// folder is missing or nothing matches.
+// the order of their names without regard to case, as NTFS lists a folder. "*" matches any run of
+// characters, "?" one character; "*.*" matches every name; a pattern ending in ".*" also matches
+// the name without an extension. As on Windows, "." and ".." are found (for patterns that match
+// them) in every folder but a drive's root. An empty result when the folder is missing or nothing
+// matches.
 [[nodiscard]] std::vector<TFindData> FindFiles(std::string_view pattern);
 
 // The current folder, Windows form, no trailing backslash except at a drive's root

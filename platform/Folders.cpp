@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "platform/FileRights.h"
 #include "platform/Files.h"
 #include "platform/FilesInUse.h"
+#include "platform/HostNames.h"
 #include "platform/Machine.h"
 #include "platform/TreeRemoval.h"
 #include "platform/WinPath.h"
@@ -70,7 +72,7 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
 
 TFindData Describe(const fs::path& folder, const char* entry) {
   TFindData d;
-  d.Name = Utf8ToAnsi(entry);
+  d.Name = HostNameToAnsi(entry);
   const fs::path full = folder / entry;
   struct stat st;
   if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) return d;
@@ -150,10 +152,31 @@ std::vector<TFindData> FindFiles(std::string_view pattern) {
   while (const dirent* e = readdir(dir.get())) {
     const bool dots = std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0;
     if (dots && driveRoot) continue;
-    if (!MatchesMask(Utf8ToAnsi(e->d_name), mask)) continue;
+    if (!MatchesMask(HostNameToAnsi(e->d_name), mask)) continue;
     found.push_back(Describe(*posix, e->d_name));
   }
-  return found;
+  // Listed by name, as the file system of Windows lists a folder: without regard
+  // to case, by the characters' code points; names equal so are ordered by their
+  // bytes, so that the order never depends on the host's.
+  auto key = [](const std::string& name) {
+    std::u32string k;
+    for (const char c : DisplayFileName(name))
+      k += AnsiToUnicode(AnsiUpper(static_cast<unsigned char>(c)));
+    return k;
+  };
+  std::vector<std::pair<std::u32string, size_t>> keys;
+  keys.reserve(found.size());
+  for (size_t i = 0; i < found.size(); ++i)
+    keys.emplace_back(key(found[i].Name), i);
+  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return found[a.second].Name < found[b.second].Name;
+  });
+  std::vector<TFindData> sorted;
+  sorted.reserve(found.size());
+  for (const auto& k : keys)
+    sorted.push_back(std::move(found[k.second]));
+  return sorted;
 }
 
 std::string GetCurrentDirectory() {

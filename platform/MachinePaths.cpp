@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/HostNames.h"
 #include "platform/Machine.h"
 #include "platform/WinPath.h"
 
@@ -28,16 +29,18 @@ fs::path CurrentPosixFolder() {
 }
 
 // The existing entry of folder whose name equals name without regard to case
-// (Windows-1251 folding), the exact spelling first; empty when there is none.
+// (Windows-1251 folding), the exact spelling first; empty when there is none. A
+// name that keeps the host's bytes is found by those bytes only.
 std::string FindEntry(const fs::path& folder, std::string_view name) {
-  const std::string utf8 = AnsiToUtf8(name);
+  const std::string host = AnsiToHostName(name);
   struct stat st;
-  if (lstat((folder / utf8).c_str(), &st) == 0) return utf8;
+  if (lstat((folder / host).c_str(), &st) == 0) return host;
+  if (!name.empty() && name[0] == kHostNameMark) return {};
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
   if (!dir) return {};
   while (const dirent* e = readdir(dir.get())) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (AnsiSameText(Utf8ToAnsi(e->d_name), name)) return e->d_name;
+    if (AnsiSameText(HostNameToAnsi(e->d_name), name)) return e->d_name;
   }
   return {};
 }
@@ -110,7 +113,7 @@ std::optional<fs::path> ToPosixPath(std::string_view winPath) {
       }
       exists = false;
     }
-    posix /= AnsiToUtf8(part);
+    posix /= AnsiToHostName(part);
   }
   return posix;
 }
@@ -132,7 +135,7 @@ std::string ToWindowsPath(const fs::path& posix) {
   for (const fs::path& part : rest) {
     if (part.empty()) continue;
     if (!first) result += '\\';
-    result += Utf8ToAnsi(part.string());
+    result += HostNameToAnsi(part.string());
     first = false;
   }
   return result;

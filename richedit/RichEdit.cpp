@@ -302,6 +302,7 @@ void TRichEdit::ContentReplaced(int oldStart, int oldLength) {
 
 void TRichEdit::ContentChanged() {
   view_->WidestPainted = 0;
+  view_->Lowest = false;
   // A hidden or suspended control does no work for its view; the next paint
   // brings the scroll bars up to date.
   if (updatesEnabled() && isVisible()) {
@@ -394,16 +395,62 @@ int TRichEdit::FirstVisibleOffset() {
   return lines[std::min<std::size_t>(view_->TopSub, lines.size() - 1)].Start;
 }
 
+void TRichEdit::LowestTop(int& line, int& sub) {
+  EnsureIndex();
+  TView& v = *view_;
+  const TView::TLowestKey key{model_.Revision(), viewport()->width(), viewport()->height(),
+                              wordWrap_};
+  if (v.Lowest && v.LowestKey == key) {
+    line = v.LowestLine;
+    sub = v.LowestSub;
+    return;
+  }
+  auto& lines = v.Scratch;
+  line = static_cast<int>(v.LineStarts.size()) - 1;
+  DisplayLinesOf(line, lines);
+  sub = static_cast<int>(lines.size()) - 1;
+  // Walk up from the last display line while the lines from there on fit the view.
+  int height = viewport()->height() - LineHeight(lines[sub]);
+  for (;;) {
+    int l = line, s = sub;
+    if (s > 0) {
+      --s;
+    } else if (l > 0) {
+      --l;
+      DisplayLinesOf(l, lines);
+      s = static_cast<int>(lines.size()) - 1;
+    } else {
+      break;
+    }
+    const int h = LineHeight(lines[s]);
+    if (h > height) break;
+    height -= h;
+    line = l;
+    sub = s;
+  }
+  v.Lowest = true;
+  v.LowestKey = key;
+  v.LowestLine = line;
+  v.LowestSub = sub;
+}
+
 void TRichEdit::SyncScrollBars() {
   if (view_->SyncingBars) return;
   view_->SyncingBars = true;
   EnsureIndex();
   barsRevision_ = model_.Revision();
+  // The view goes no further down than where the last line rests on its bottom; a
+  // text that fits has nowhere to scroll to.
+  int lowestLine = 0, lowestSub = 0;
+  LowestTop(lowestLine, lowestSub);
+  if (view_->TopLine > lowestLine || (view_->TopLine == lowestLine && view_->TopSub > lowestSub)) {
+    view_->TopLine = lowestLine;
+    view_->TopSub = lowestSub;
+  }
   QScrollBar* v = verticalScrollBar();
-  const int lines = static_cast<int>(view_->LineStarts.size());
   const int page = std::max(
       1, viewport()->height() / std::max(1, metrics_->Measure(model_.DefaultFormat()).LineHeight));
-  v->setRange(0, std::max(0, lines - 1));
+  v->setRange(0, lowestLine);
   v->setPageStep(page);
   v->setValue(view_->TopLine);
   QScrollBar* h = horizontalScrollBar();
@@ -427,6 +474,11 @@ void TRichEdit::scrollContentsBy(int, int) {
   if (line != view_->TopLine) {
     view_->TopLine = line;
     view_->TopSub = 0;
+    // The bar's end is the view's lowest position, which may lie within a wrapped line.
+    if (line == verticalScrollBar()->maximum()) {
+      int lowestLine = 0;
+      LowestTop(lowestLine, view_->TopSub);
+    }
   }
   view_->HOffset = horizontalScrollBar()->value();
   viewport()->update();

@@ -180,6 +180,9 @@ class TRichEdit : public QAbstractScrollArea {
   void SetAnchorAndCaret(int anchor, int caret);
   void EnsureIndex();
   void SyncScrollBars();
+  // The lowest top of the view: the display line from which the rest of the text
+  // just fits the view's height (the first line when all of it fits).
+  void LowestTop(int& line, int& sub);
   [[nodiscard]] int TextWidthPixels() const;
   // Measures the bullet of the default format and hands the indent to the layout.
   void SyncBulletIndent();

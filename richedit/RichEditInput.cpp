@@ -136,8 +136,7 @@ void TRichEdit::keyPressEvent(QKeyEvent* event) {
       break;
   }
   if (readOnly_) {
-    // Keys that would edit do nothing; Tab stays here rather than moving the focus.
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) return;
+    // Keys that would edit do nothing (Tab moves the focus on, see below).
     event->ignore();
     return;
   }
@@ -174,8 +173,10 @@ void TRichEdit::keyPressEvent(QKeyEvent* event) {
   event->ignore();
 }
 
-bool TRichEdit::focusNextPrevChild(bool) {
-  return false;
+// Tab types a tab where the text can be edited; in a read-only text it moves the
+// focus to the next control, and Shift+Tab to the previous one.
+bool TRichEdit::focusNextPrevChild(bool next) {
+  return readOnly_ && QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 void TRichEdit::mousePressEvent(QMouseEvent* event) {

@@ -25,6 +25,18 @@ struct TRichEdit::TView {
   bool SyncingBars = false;
   int WidestPainted = 0;
   std::vector<TDisplayLine> Scratch;
+  // The lowest top (LowestTop), kept while the text and the view's size stay.
+  struct TLowestKey {
+    std::uint64_t Revision = 0;
+    int Width = 0;
+    int Height = 0;
+    bool WordWrap = false;
+    bool operator==(const TLowestKey&) const = default;
+  };
+  bool Lowest = false;
+  TLowestKey LowestKey;
+  int LowestLine = 0;
+  int LowestSub = 0;
 };
 
 // The margin between the frame and the text, in pixels.

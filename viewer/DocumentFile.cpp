@@ -34,4 +34,19 @@ std::optional<std::string> ReadDocumentFile(std::string_view FileName,
   return TryRead(bare);
 }
 
+std::optional<std::string> LocateDocumentFile(std::string_view FileName,
+                                              std::string_view ProgramFolder) {
+  if (FileName.empty()) return std::nullopt;
+  if (platform::FileExists(FileName)) return std::string(FileName);
+  if (IsRelative(FileName) && !ProgramFolder.empty()) {
+    std::string inProgramFolder(ProgramFolder);
+    platform::AddBackslash(inProgramFolder);
+    inProgramFolder += FileName;
+    if (platform::FileExists(inProgramFolder)) return inProgramFolder;
+  }
+  std::string bare = platform::ExtractFileName(FileName);
+  if (bare.empty() || bare == FileName || !platform::FileExists(bare)) return std::nullopt;
+  return bare;
+}
+
 }  // namespace viewer

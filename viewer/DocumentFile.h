@@ -15,4 +15,9 @@ namespace viewer {
 [[nodiscard]] std::optional<std::string> ReadDocumentFile(std::string_view FileName,
                                                           std::string_view ProgramFolder);
 
+// The name under which ReadDocumentFile finds the document's file (one of the
+// names tried, in the same order), or nothing when no file of that name exists.
+[[nodiscard]] std::optional<std::string> LocateDocumentFile(std::string_view FileName,
+                                                            std::string_view ProgramFolder);
+
 }  // namespace viewer

@@ -2,6 +2,7 @@
 // session, or those of the working folder, in the main window.
 #include <QApplication>
 #include <QSocketNotifier>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -10,7 +11,9 @@
 #include "platform/CommandLine.h"
 #include "platform/KernelObjects.h"
 #include "platform/WindowClasses.h"
+#include "viewer/Display.h"
 #include "viewer/MainForm.h"
+#include "viewer/ProgramIcon.h"
 #include "viewer/Progress.h"
 #include "viewer/Session.h"
 #include "viewer/StartUp.h"
@@ -40,11 +43,13 @@ std::unique_ptr<platform::TTopLevelWindow> RegisterMainWindowClass() {
 
 int main(int argc, char** argv) {
   platform::InitCommandLine(argc, argv);
-  // The window is laid out in pixels and does not scale with the screen's density.
-  if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING")) {
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // Qt would end the program with an abort; a person is told why it cannot start.
+  if (!viewer::DisplayAvailable()) {
+    std::fputs("Дарвена: нет экрана, на котором можно открыть окно.\n", stderr);
+    return 0;
   }
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(viewer::ProgramIcon());
   darvena::ui::InstallQtMessageBoxes();
   darvena::TCommonUnitLifetime common;
 

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <new>
 
+#include "platform/HostNames.h"
 #include "platform/Machine.h"
 #include "platform/WinPath.h"
 #include "viewer/DocumentFile.h"
@@ -70,7 +71,7 @@ bool TMainForm::LoadDocument() {
   };
 
   ProgressBox->SetTextCentred(true);
-  SetStatusText(Ansi("Загружается файл ") + D.FileName + "...");
+  SetStatusText(Ansi("Загружается файл ") + platform::DisplayFileName(D.FileName) + "...");
   ProgressBox->ShowPainted();
   if (closed()) return false;
 
@@ -93,7 +94,7 @@ bool TMainForm::LoadDocument() {
     DocCount = oldDocCount;
     CurDoc = oldCurDoc;
     D.WholeText.clear();
-    ShowMessage(this, Ansi("Не удалось загрузить файл ") + D.FileName);
+    ShowMessage(this, Ansi("Не удалось загрузить файл ") + platform::DisplayFileName(D.FileName));
     return false;
   }
   D.BigFile = size > kBigFileSize;
@@ -138,7 +139,7 @@ bool TMainForm::LoadDocument() {
   Editor->setUpdatesEnabled(false);
   ShowWholeText();
 
-  std::string caption = platform::ExtractFileName(D.FileName);
+  std::string caption = platform::DisplayFileName(platform::ExtractFileName(D.FileName));
   if (!ToolsForm->ShowExtCheckBox->isChecked()) caption = platform::RemoveFileExt(caption);
   const int tab = TabControl->AddTab(ToQt(caption));
   if (decoded) TabControl->SetHint(tab, ToQt(Ansi("Кодировка: ") + DecodedTextNote(*decoded)));

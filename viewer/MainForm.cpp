@@ -12,9 +12,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/ui/ScreenPlace.h"
 #include "platform/Files.h"
 #include "platform/WinPath.h"
 #include "viewer/DocumentTable.h"
+#include "viewer/ProgramIcon.h"
 #include "viewer/QtText.h"
 #include "viewer/Session.h"
 #include "viewer/Title.h"
@@ -44,14 +46,15 @@ TMainForm::TMainForm(TToolsForm* Tools, TProgressBox* Progress, QWidget* parent)
     : QMainWindow(parent), ToolsForm(Tools), ProgressBox(Progress) {
   InitViewerResources();
   setObjectName("TMainForm");
+  // The dialogs it owns show it too.
+  setWindowIcon(ProgramIcon());
   QFont font("Arial");
   font.setPixelSize(10);
   setFont(font);
   resize(775, 512);
   setMinimumSize(750, 20);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  // Centred, and whole on a small or dense screen.
+  darvena::ui::FitOnScreen(this, true);
 
   SetupActions();
 
@@ -129,6 +132,7 @@ TMainForm::TMainForm(TToolsForm* Tools, TProgressBox* Progress, QWidget* parent)
     connect(enter, &QShortcut::activated, this, pressDefault);
   }
   connect(KeyEdit, &QLineEdit::returnPressed, this, pressDefault);
+  SetupKeyboard();
 
   qApp->installEventFilter(this);
   FormCreate();

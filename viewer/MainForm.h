@@ -139,6 +139,7 @@ class TMainForm : public QMainWindow {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -146,6 +147,10 @@ class TMainForm : public QMainWindow {
   void SetupActions();
   void SetupMenus();
   void SetupKeyPanel();
+  // The keys that move between the documents and into the key edit.
+  void SetupKeyboard();
+  // Shows the document step tabs away, round the row.
+  void StepDocument(int step);
   // Places the key panel's controls by their size hints and the group box's frame as the
   // style draws it, and makes the panel as tall as they need.
   void ArrangeKeyPanel();

@@ -2,8 +2,10 @@
 // handlers of the user's input.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
+#include "common/ui/ScreenPlace.h"
 #include "viewer/DocumentTable.h"
 #include "viewer/MainForm.h"
 #include "viewer/QtText.h"
@@ -247,6 +249,14 @@ void TMainForm::FormResize() {
 void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   FormResize();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The window manager frames the window after it is shown; then the frame too is
+  // kept on the screen.
+  for (const int ms : {0, 250})
+    QTimer::singleShot(ms, this, [this] { darvena::ui::FitOnScreen(this, false); });
 }
 
 void TMainForm::EditorSelectionChange() {

@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QWindow>
 
+#include "viewer/ProgramIcon.h"
+
 namespace viewer {
 namespace {
 
@@ -28,6 +30,7 @@ TProgressBox::TProgressBox(QWidget* parent)
   // its work runs. It draws its own frame instead.
   setObjectName("ProgressBox");
   setWindowTitle(QString::fromUtf8("Дарвена"));
+  setWindowIcon(ProgramIcon());
   setWindowModality(Qt::NonModal);
   setAttribute(Qt::WA_ShowWithoutActivating);
   QFont font("MS Sans Serif");

@@ -6,6 +6,8 @@
 #include "common/CommonUnit.h"
 #include "platform/CommandLine.h"
 #include "platform/Files.h"
+#include "platform/HostNames.h"
+#include "viewer/DocumentFile.h"
 #include "viewer/DocumentTable.h"
 #include "viewer/MainForm.h"
 #include "viewer/Messages.h"
@@ -37,8 +39,8 @@ TCommandLine LoadCommandLine(TMainForm& MainForm) {
     if (platform::FileExists(name)) {
       if (MainForm.LoadDocument()) ++next;
     } else {
-      ShowMessage(&MainForm,
-                  Ansi("Файл ") + name + Ansi(", указанный в командной строке, не найден."));
+      ShowMessage(&MainForm, Ansi("Файл ") + platform::DisplayFileName(name) +
+                                 Ansi(", указанный в командной строке, не найден."));
     }
     if (next > kMaxDocs) {
       ShowMessage(&MainForm, Ansi("Загружены первые ") + std::to_string(kMaxDocs) +
@@ -60,14 +62,17 @@ void LoadPreviousSession(TMainForm& MainForm) {
     for (int n = 1; n <= kMaxDocs; ++n) {
       if (!reg->ValueExists(Numbered("FileName", n))) continue;
       const std::string name = reg->ReadString(Numbered("FileName", n));
+      // A document that is gone is told once; one that is there but cannot be
+      // read is told by the load.
+      if (!LocateDocumentFile(name, TMainForm::ProgramFolder())) {
+        ShowMessage(&MainForm, Ansi("Файл ") + platform::DisplayFileName(name) +
+                                   Ansi(", загружавшийся в прошлый раз, не найден."));
+        continue;
+      }
       Docs[DocCount + 1].FileName = name;
       const bool loaded = MainForm.LoadDocument();
       if (MainForm.CloseRequested) break;
-      if (!loaded) {
-        ShowMessage(&MainForm,
-                    Ansi("Файл ") + name + Ansi(", загружавшийся в прошлый раз, не найден."));
-        continue;
-      }
+      if (!loaded) continue;
       // The handlers store the mode and the wrap in the new document; its key is
       // empty, so nothing is filtered.
       if (reg->ReadBool(Numbered("BlockFilter", n)))
@@ -104,6 +109,16 @@ void LoadWorkFolder(TMainForm& MainForm) {
       }
     }
   }
+}
+
+// What finds a document's file again from any current folder: the full name of
+// the file its name leads to now (a name given relative to the working folder
+// would lead elsewhere at the next start); a name that leads nowhere is kept.
+std::string StoredFileName(const std::string& FileName) {
+  const auto found = LocateDocumentFile(FileName, TMainForm::ProgramFolder());
+  if (!found) return FileName;
+  const std::string full = platform::GetFullPathName(*found);
+  return full.empty() ? FileName : full;
 }
 
 }  // namespace
@@ -145,7 +160,7 @@ void SaveSession(int Count, int Current) {
     }
     if (Count > 0) {
       for (int n = 1; n <= Count; ++n) {
-        reg->WriteString(Numbered("FileName", n), Docs[n].FileName);
+        reg->WriteString(Numbered("FileName", n), StoredFileName(Docs[n].FileName));
         reg->WriteBool(Numbered("BlockFilter", n), Docs[n].BlockFilter);
         reg->WriteBool(Numbered("WordWrap", n), Docs[n].WordWrap);
       }

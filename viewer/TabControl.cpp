@@ -1,11 +1,13 @@
 #include "viewer/TabControl.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOption>
 #include <QStylePainter>
 #include <QTabBar>
 #include <QToolTip>
+#include <algorithm>
 
 namespace viewer {
 
@@ -13,6 +15,8 @@ TTabControl::TTabControl(QWidget* parent) : QWidget(parent) {
   setObjectName("TabControl");
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Reached by Tab and by a click; the arrow keys then select the tabs.
+  setFocusPolicy(Qt::StrongFocus);
   Relayout();
 }
 
@@ -114,6 +118,42 @@ void TTabControl::paintEvent(QPaintEvent*) {
     option.state &= ~QStyle::State_HasFocus;
     if (k == index_) option.state |= QStyle::State_Selected;
     painter.drawControl(QStyle::CE_TabBarTab, option);
+    if (k == index_ && hasFocus()) {
+      QStyleOptionFocusRect focus;
+      focus.initFrom(this);
+      focus.rect = tabs_[k].Rect.adjusted(3, 3, -3, -3);
+      painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+  }
+}
+
+void TTabControl::keyPressEvent(QKeyEvent* event) {
+  int index = index_;
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      index = std::max(0, index_ - 1);
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      index = std::min(Count() - 1, index_ + 1);
+      break;
+    case Qt::Key_Home:
+      index = 0;
+      break;
+    case Qt::Key_End:
+      index = Count() - 1;
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  if (index >= 0 && index != index_) {
+    index_ = index;
+    update();
+    emit Change();
+    // The document shown puts the focus in its key; the arrows go on from here.
+    setFocus(Qt::OtherFocusReason);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/WinPath.h"
 #include "viewer/DocumentTable.h"
 #include "viewer/MainForm.h"
+#include "viewer/ProgramIcon.h"
 #include "viewer/QtText.h"
 #include "viewer/Title.h"
 
@@ -52,6 +53,7 @@ TToolsForm::TToolsForm(TMainForm* MainForm_, QWidget* parent)
     : QDialog(parent), MainForm(MainForm_) {
   setObjectName("ToolsForm");
   setWindowTitle(QString::fromUtf8("Настройки"));
+  setWindowIcon(ProgramIcon());
   setFont(QFont("Arial"));
   auto* layout = new QVBoxLayout(this);
 

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/CodePage.h"
+#include "platform/HostNames.h"
 #include "platform/Machine.h"
 #include "tests/support/TempMachine.h"
 
@@ -32,16 +33,6 @@ std::set<std::string> Listing(const fs::path& folder) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec))
     names.insert(e.path().filename());
-  return names;
-}
-
-// The names of a POSIX folder in the order it lists them, "." and ".." included.
-std::vector<std::string> ReaddirOrder(const fs::path& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  while (const dirent* e = readdir(dir))
-    names.push_back(e->d_name);
-  closedir(dir);
   return names;
 }
 
@@ -210,7 +201,7 @@ TEST(Files, FoldersAndTrees) {
   EXPECT_EQ(DeleteTree("C:\\Tree").Error, kErrorFileNotFound);
 }
 
-TEST(Files, FindFilesByPatternInFolderOrder) {
+TEST(Files, FindFilesByPatternInNameOrder) {
   TTempMachine m;
   ProvisionMachine();
   const fs::path dir = m.DriveC() / "Docs";
@@ -219,9 +210,12 @@ TEST(Files, FindFilesByPatternInFolderOrder) {
     WriteFileBytes(dir / name, "12345");
   fs::create_directories(dir / "Sub.txt");
   ASSERT_TRUE(SetFileAttributes("C:\\Docs\\a.txt", kFileAttributeReadOnly));
-  const std::vector<std::string> order = ReaddirOrder(dir);
+  // By name without regard to case, whatever order the host lists them in.
+  const std::vector<std::string> order = {".",         "..",         ".hidden.txt", "a.txt",
+                                          "a.txt.bak", "b.TXT",      "c.rtf",       "noext",
+                                          "Sub.txt",   "Заметки.txt"};
 
-  // The expected names of a mask: readdir's order, filtered by a predicate.
+  // The expected names of a mask: the folder's order, filtered by a predicate.
   auto expect = [&](const char* pattern, auto keep) {
     SCOPED_TRACE(pattern);
     std::vector<std::string> want;
@@ -267,6 +261,39 @@ TEST(Files, FindFilesByPatternInFolderOrder) {
   // A drive's root lists no "." or "..".
   for (const TFindData& f : FindFiles("C:\\*.*"))
     EXPECT_NE(f.Name[0], '.') << f.Name;
+}
+
+// Names Windows-1251 cannot write keep the host's bytes: "αβ.txt" and "γδ.txt" are
+// two names, each leading to its own file, and neither is reached by the lossy
+// "??.txt" or by a name that differs in case only.
+TEST(Files, NamesOutsideTheCodePageKeepTheirFiles) {
+  TTempMachine m;
+  ProvisionMachine();
+  const fs::path dir = m.DriveC() / "Greek";
+  WriteFileBytes(dir / "αβ.txt", "alpha");
+  WriteFileBytes(dir / "γδ.txt", "gamma");
+  WriteFileBytes(dir / "Ж.txt", "zhe");
+  std::vector<std::string> names;
+  for (const TFindData& f : FindFiles("C:\\Greek\\*.txt"))
+    names.push_back(f.Name);
+  ASSERT_EQ(names, (std::vector<std::string>{"\x01αβ.txt", "\x01γδ.txt", Utf8ToAnsi("Ж.txt")}));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(DisplayFileName(name));
+    const auto bytes = TryReadWholeFile("C:\\GREEK\\" + name);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, ReadFileBytes(dir / AnsiToHostName(name)));
+    EXPECT_EQ(ToPosixPath("C:\\Greek\\" + name), dir / AnsiToHostName(name));
+    EXPECT_EQ(ToWindowsPath(dir / AnsiToHostName(name)), "C:\\Greek\\" + name);
+  }
+  EXPECT_EQ(DisplayFileName("C:\\Greek\\" + names[1]), "C:\\Greek\\??.txt");
+  EXPECT_FALSE(FileExists("C:\\Greek\\??.txt"));
+  EXPECT_FALSE(FileExists("C:\\Greek\\\x01ΓΔ.txt"));
+  EXPECT_FALSE(FileExists("C:\\Greek\\\x01γδ.TXT"));
+  EXPECT_TRUE(FileExists(Utf8ToAnsi("C:\\greek\\ж.TXT")));
+  // A new file of such a name is made under its host name.
+  ASSERT_TRUE(WriteWholeFile("C:\\Greek\\\x01ζη.txt", "zeta"));
+  EXPECT_EQ(ReadFileBytes(dir / "ζη.txt"), "zeta");
+  EXPECT_EQ(HostPathToAnsi("/a/γ/Ж"), "/a/\x01γ/" + Utf8ToAnsi("Ж"));
 }
 
 TEST(Files, CurrentFolderAndFullNames) {

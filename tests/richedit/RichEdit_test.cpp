@@ -128,7 +128,7 @@ TEST_F(RichEditTest, KeyboardSelectionSignalsAndCopies) {
   EXPECT_EQ(edit_.SelStart(), 9);
 }
 
-TEST_F(RichEditTest, ReadOnlyRefusesTypingAndTabKeepsTheFocus) {
+TEST_F(RichEditTest, ReadOnlyRefusesTypingAndTabMovesTheFocus) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
   auto* edit = new TRichEdit;
@@ -144,6 +144,8 @@ TEST_F(RichEditTest, ReadOnlyRefusesTypingAndTabKeepsTheFocus) {
   QTest::keyClick(edit, Qt::Key_Delete);
   EXPECT_EQ(edit->Text(), "abc");
   QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_TRUE(other->hasFocus());
+  QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_TRUE(edit->hasFocus());
   edit->SetReadOnly(false);
   edit->SetSelStart(3);
@@ -185,7 +187,7 @@ TEST_F(RichEditTest, ScrollsAnywhereInALongTextByBarWheelAndKeys) {
   edit_.LoadPlainText(text);
   EXPECT_EQ(edit_.FirstVisibleOffset(), 0);
   QScrollBar* bar = edit_.verticalScrollBar();
-  EXPECT_GE(bar->maximum(), 199999);
+  EXPECT_GE(bar->maximum(), 199900);
   bar->setValue(150000);
   EXPECT_EQ(edit_.Text().substr(edit_.FirstVisibleOffset(), 12), "line 150000\r");
   QWheelEvent wheel(QPointF(10, 10), edit_.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
@@ -204,6 +206,59 @@ TEST_F(RichEditTest, ScrollsAnywhereInALongTextByBarWheelAndKeys) {
   edit_.SetWordWrap(true);
   edit_.WheelScroll(-120);
   EXPECT_EQ(edit_.Text().substr(edit_.FirstVisibleOffset(), 7), "line 3\r");
+}
+
+// The view goes down no further than where the last line rests on its bottom, by
+// the bar, the wheel and the keys, with and without word wrap; a text that fits
+// does not scroll.
+TEST_F(RichEditTest, ScrollRangeEndsWithTheLastLineAtTheBottom) {
+  Load("one\ntwo\nthree");
+  QScrollBar* bar = edit_.verticalScrollBar();
+  EXPECT_EQ(bar->maximum(), 0);
+  edit_.WheelScroll(-360);
+  EXPECT_EQ(edit_.FirstVisibleOffset(), 0);
+
+  std::string text;
+  for (int i = 0; i < 100; ++i)
+    text += (i ? "\r\nline " : "line ") + std::to_string(i);
+  edit_.LoadPlainText(text);
+  const int lowest = bar->maximum();
+  const int shown = 100 - lowest;  // the lines from the lowest top to the end
+  EXPECT_GT(shown, 10);
+  const std::string lowestLine = "line " + std::to_string(lowest);
+  auto top = [&] { return edit_.Text().substr(edit_.FirstVisibleOffset(), lowestLine.size()); };
+  edit_.WheelScroll(-120 * 100);
+  EXPECT_EQ(top(), lowestLine);
+  EXPECT_EQ(bar->value(), lowest);
+  edit_.WheelScroll(-120);
+  EXPECT_EQ(top(), lowestLine);
+  edit_.setFocus();
+  QTest::keyClick(&edit_, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(&edit_, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(top(), lowestLine);
+  // A taller view shows more lines at its lowest.
+  edit_.resize(400, 600);
+  QCoreApplication::processEvents();
+  EXPECT_GT(100 - bar->maximum(), shown);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  edit_.resize(400, 300);
+  QCoreApplication::processEvents();
+
+  // One long paragraph at the end, wrapped into many display lines: at the bar's end
+  // its last words are in view, and the wheel goes no further.
+  std::string words = "start";
+  for (int i = 0; i < 400; ++i)
+    words += " w" + std::to_string(i);
+  edit_.LoadPlainText("first\r\n" + words);
+  edit_.SetWordWrap(true);
+  EXPECT_EQ(bar->maximum(), 1);
+  bar->setValue(bar->maximum());
+  const int atEnd = edit_.FirstVisibleOffset();
+  EXPECT_GT(atEnd, 6);
+  edit_.WheelScroll(-120 * 50);
+  EXPECT_EQ(edit_.FirstVisibleOffset(), atEnd);
+  edit_.WheelScroll(120);
+  EXPECT_LT(edit_.FirstVisibleOffset(), atEnd);
 }
 
 // Counts the pixels of an image close to a colour.
@@ -299,14 +354,16 @@ TEST_F(RichEditTest, SuspendedRepaintingDefersWorkAndStreamsFollowTheMode) {
   EXPECT_EQ(edit_.LineCount(), 2);
   edit_.LoadFromStream(rtf);
   EXPECT_EQ(edit_.Text(), "{\\rtf1 not parsed}\r\nline");
-  EXPECT_EQ(edit_.verticalScrollBar()->maximum(), 1);
+  EXPECT_EQ(edit_.verticalScrollBar()->maximum(), 0);  // two lines fit the view
   // Text loaded while repainting is suspended reaches the scroll bar once it resumes.
   edit_.SetWordWrap(true);
   edit_.setUpdatesEnabled(false);
   edit_.LoadPlainText(std::string(500, '\n'));
   edit_.setUpdatesEnabled(true);
   QCoreApplication::processEvents();
-  EXPECT_EQ(edit_.verticalScrollBar()->maximum(), 500);
+  // 501 lines, of which the last screenful rests at the bottom.
+  EXPECT_GT(edit_.verticalScrollBar()->maximum(), 450);
+  EXPECT_LT(edit_.verticalScrollBar()->maximum(), 500);
   edit_.Clear();
   EXPECT_EQ(edit_.TextLength(), 0);
   EXPECT_EQ(edit_.LineCount(), 0);

@@ -238,3 +238,60 @@ TEST_F(MainWindow, BusyRefusesChangesDuringALoad) {
   EXPECT_TRUE(Form->WordWrapCheckBox->isChecked());
   EXPECT_EQ(Docs[1].WordWrap, true);
 }
+
+// The window without the mouse: Tab leaves the text, the tab row takes the arrow
+// keys, Ctrl+Tab and Ctrl+PgDn (with Shift, PgUp) go round the documents, Ctrl+F and
+// Ctrl+L reach the key.
+TEST_F(MainWindow, KeyboardMovesBetweenControlsAndDocuments) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"})
+    ASSERT_TRUE(OpenText(name, A(name)));
+  SelectTab(0);
+  ASSERT_EQ(CurDoc, 1);
+  auto press = [](int key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+  };
+
+  Form->Editor->setFocus();
+  press(Qt::Key_Tab);
+  EXPECT_FALSE(Form->Editor->hasFocus());
+  EXPECT_TRUE(Form->KeyPanel->isAncestorOf(QApplication::focusWidget()));
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(Form->Editor->hasFocus());
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(Form->TabControl->hasFocus());
+
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int doc;
+  } steps[] = {{Qt::Key_Right, {}, 2},
+               {Qt::Key_Right, {}, 3},
+               {Qt::Key_Right, {}, 3},
+               {Qt::Key_Left, {}, 2},
+               {Qt::Key_Home, {}, 1},
+               {Qt::Key_End, {}, 3},
+               {Qt::Key_Tab, Qt::ControlModifier, 1},
+               {Qt::Key_Tab, Qt::ControlModifier, 2},
+               {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+               {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 3},
+               {Qt::Key_PageDown, Qt::ControlModifier, 1},
+               {Qt::Key_PageUp, Qt::ControlModifier, 3}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+    press(step.key, step.modifiers);
+    EXPECT_EQ(CurDoc, step.doc);
+    EXPECT_EQ(Form->TabControl->TabIndex(), step.doc - 1);
+    EXPECT_EQ(EditorText(), std::string(1, "abc"[step.doc - 1]) + ".txt");
+  }
+
+  for (const Qt::Key key : {Qt::Key_F, Qt::Key_L}) {
+    Form->Editor->setFocus();
+    press(key, Qt::ControlModifier);
+    EXPECT_TRUE(Form->KeyEdit->hasFocus());
+  }
+  // The shortcuts of the commands still act from the key.
+  press(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Form->Editor->SelLength(), Form->Editor->TextLength());
+}

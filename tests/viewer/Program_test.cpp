@@ -209,6 +209,24 @@ TEST_F(TProgramTest, ACopyWithOneByteChangedRefusesToStart) {
   EXPECT_TRUE(Boxes.Boxes().empty());
 }
 
+// Without a screen the program says so in one sentence and ends normally: with no
+// display at all, and with one named where no X server listens.
+TEST_F(TProgramTest, WithoutADisplayTheProgramSaysSoAndEnds) {
+  const std::filesystem::path err = Work / "stderr.txt";
+  for (const char* display : {"", ":87", "unix:87.0"}) {
+    SCOPED_TRACE(display);
+    const std::string command = "cd '" + Work.string() +
+                                "' && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY='" +
+                                display + "' '" + DARVENA_EXE + "' a.txt 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(darvena::test::ReadFileBytes(err),
+              "Дарвена: нет экрана, на котором можно открыть окно.\n");
+    EXPECT_EQ(platform::FindWindow("TMainForm"), platform::HWND{});
+  }
+}
+
 }  // namespace
 
 // ---- The program on a real X display with a window manager (Xvfb and openbox) ----

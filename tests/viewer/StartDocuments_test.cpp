@@ -1,6 +1,7 @@
 // What the viewer opens at start (command line, previous session, working folder)
 // and the session it leaves when its window closes.
 #include <QTest>
+#include <algorithm>
 
 #include "tests/viewer/ProgramFixture.h"
 #include "viewer/DocumentTable.h"
@@ -85,10 +86,9 @@ TEST_F(TStartDocumentsTest, SessionRestoresModesAndWrapAgainstTheLoadingRule) {
   WriteDword("OpenFileNumber", 3);
   StartAndLoad();
 
-  const std::vector<std::string> messages = Messages();
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_NE(messages[0].find("two.txt"), std::string::npos);
-  EXPECT_EQ(messages[1], "Файл two.txt, загружавшийся в прошлый раз, не найден.");
+  // The missing document is told once.
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{"Файл two.txt, загружавшийся в прошлый раз, не найден."}));
   EXPECT_EQ(OpenNames(), (std::vector<std::string>{"one.txt", "three.txt"}));
   EXPECT_FALSE(Docs[1].BlockFilter);  // the rule would give paragraphs
   EXPECT_TRUE(Docs[1].WordWrap);
@@ -180,10 +180,11 @@ TEST_F(TStartDocumentsTest, ClosingSavesTheSessionOrEmptiesIt) {
   EXPECT_EQ(ValueNames(),
             (std::vector<std::string>{"BlockFilter1", "BlockFilter2", "FileName1", "FileName2",
                                       "OpenAgain", "OpenFileNumber", "WordWrap1", "WordWrap2"}));
-  EXPECT_EQ(ReadText("FileName1"), "a.txt");
+  // The full names, which find the files again from any folder.
+  EXPECT_EQ(ReadText("FileName1"), "C:\\Work\\a.txt");
   EXPECT_EQ(ReadDword("BlockFilter1"), 1);
   EXPECT_EQ(ReadDword("WordWrap1"), 1);
-  EXPECT_EQ(ReadText("FileName2"), "b.txt");
+  EXPECT_EQ(ReadText("FileName2"), "C:\\Work\\b.txt");
   EXPECT_EQ(ReadDword("BlockFilter2"), 0);
   EXPECT_EQ(ReadDword("WordWrap2"), 0);
   EXPECT_EQ(ReadDword("OpenFileNumber"), 1);
@@ -219,6 +220,97 @@ TEST_F(TStartDocumentsTest, WorkingFolderStopsAtSixteen) {
   for (int k = 1; k <= DocCount; ++k)
     EXPECT_NE(U(Docs[k].FileName), "r.rtf");
   EXPECT_EQ(CurDoc, 1);
+}
+
+TEST_F(TStartDocumentsTest, WorkingFolderOpensTheFirstSixteenByName) {
+  // Written out of order, in mixed case: the folder lists them by name.
+  std::vector<std::string> names;
+  for (int i = 18; i >= 1; --i) {
+    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    names.push_back((i % 3 == 0   ? "DOC"
+                     : i % 3 == 1 ? "doc"
+                                  : "Doc") +
+                    number + (i % 2 ? ".TXT" : ".txt"));
+    WriteDoc(names.back(), "x\r\n");
+  }
+  std::reverse(names.begin(), names.end());
+  WriteDword("OpenWorkFolder", 1);
+  StartAndLoad();
+  EXPECT_EQ(OpenNames(), std::vector<std::string>(names.begin(), names.begin() + 16));
+}
+
+// Two names that Windows-1251 cannot write both become "??.txt"; each leads to its
+// own file only, from the command line, the working folder and the session.
+TEST_F(TStartDocumentsTest, NamesOutsideTheCodePageOpenTheirOwnFiles) {
+  WriteDoc("αβ.txt", "alpha\r\n");
+  WriteDoc("γδ.txt", "gamma\r\n");
+  StartAndLoad({"γδ.txt"});
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_EQ(DocCount, 1);
+  EXPECT_EQ(Form->Editor->Text(), A("gamma\r\n"));
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"??"}));
+  EXPECT_EQ(Form->windowTitle(), QString::fromUtf8("Дарвена \"??\""));
+  Form->close();
+  // The host's bytes of the name are kept behind their mark.
+  const std::string stored = A(ReadText("FileName1").value_or(""));
+  EXPECT_EQ(stored, "C:\\Work\\\x01γδ.txt");
+
+  // A name that only converts to the same text leads nowhere.
+  Form.reset();
+  Docs = {};
+  DocCount = 0;
+  CurDoc = 0;
+  StartAndLoad({"ζη.txt"});
+  EXPECT_EQ(DocCount, 0);
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{"Файл ??.txt, указанный в командной строке, не найден."}));
+
+  // The session stored above opens gamma again; the working folder opens both.
+  for (const bool workFolder : {false, true}) {
+    SCOPED_TRACE(workFolder ? "working folder" : "previous session");
+    if (!workFolder) {
+      WriteText("FileName1", U(stored));
+      WriteDword("BlockFilter1", 0);
+      WriteDword("WordWrap1", 0);
+      WriteDword("OpenAgain", 1);
+    } else {
+      WriteDword("OpenAgain", 0);
+      WriteDword("OpenWorkFolder", 1);
+    }
+    Form.reset();
+    Docs = {};
+    DocCount = 0;
+    CurDoc = 0;
+    StartAndLoad();
+    std::vector<std::string> texts;
+    for (int k = 1; k <= DocCount; ++k) {
+      QTest::mouseClick(Form->TabControl, Qt::LeftButton, {},
+                        Form->TabControl->TabRect(k - 1).center());
+      texts.push_back(U(Form->Editor->Text()));
+    }
+    EXPECT_EQ(texts, workFolder ? (std::vector<std::string>{"alpha\r\n", "gamma\r\n"})
+                                : (std::vector<std::string>{"gamma\r\n"}));
+  }
+}
+
+TEST_F(TStartDocumentsTest, TheSessionOpensFromAnotherFolder) {
+  std::filesystem::create_directories(Work / "sub");
+  WriteDoc("sub/a.txt", "alpha\r\n");
+  StartAndLoad({"sub\\a.txt"});
+  ASSERT_EQ(DocCount, 1);
+  Form->close();
+
+  const std::filesystem::path elsewhere = Machine.DriveC() / "Elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::current_path(elsewhere);
+  Form.reset();
+  Docs = {};
+  DocCount = 0;
+  CurDoc = 0;
+  StartAndLoad();
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_EQ(DocCount, 1);
+  EXPECT_EQ(Form->Editor->Text(), A("alpha\r\n"));
 }
 
 TEST_F(TStartDocumentsTest, ParametersOverrideSessionAndWorkingFolder) {

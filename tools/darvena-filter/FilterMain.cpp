@@ -11,6 +11,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/HostNames.h"
 #include "platform/WinPath.h"
 #include "richedit/TextModel.h"
 #include "tools/darvena-filter/FilterOptions.h"
@@ -64,7 +65,7 @@ int Run(const TFilterOptions& Options) {
       viewer::UpperCaseKey(
           QString::fromUtf8(Options.Key.data(), static_cast<qsizetype>(Options.Key.size())))
           .toStdString());
-  const std::string fileName = platform::Utf8ToAnsi(Options.FileName);
+  const std::string fileName = platform::HostPathToAnsi(Options.FileName);
 
   richedit::TTextModel model;
   {
@@ -82,7 +83,8 @@ int Run(const TFilterOptions& Options) {
       }
     }
     if (!bytes || !viewer::LoadDocumentText(model, fromInput ? "-" : fileName, *bytes)) {
-      Tell(platform::Utf8ToAnsi("Не удалось загрузить файл ") + fileName, encoding);
+      Tell(platform::Utf8ToAnsi("Не удалось загрузить файл ") + platform::DisplayFileName(fileName),
+           encoding);
       return kFailed;
     }
   }

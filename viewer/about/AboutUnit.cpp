@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/CommonUnit.h"
+#include "common/ui/ScreenPlace.h"
 #include "platform/Process.h"
 #include "viewer/QtText.h"
 #include "viewer/about/LetterSubject.h"
@@ -84,12 +85,14 @@ void OpenLink(const std::string& link) {
 
 // Keeps the clicked label disabled while the link opens and for the wait after it,
 // so that an impatient second click does not open it twice. The window is blocked
-// for the wait, after one round of pending messages.
+// for the wait, after one round of pending messages; the clicks that arrived during
+// the wait are handed out while the label is still disabled, so they are dropped.
 void OpenLinkFrom(QLabel* label, const std::string& link) {
   label->setEnabled(false);
   OpenLink(link);
   QCoreApplication::processEvents();
   std::this_thread::sleep_for(std::chrono::milliseconds(kLinkWaitMs));
+  QCoreApplication::processEvents();
   label->setEnabled(true);
 }
 
@@ -218,9 +221,8 @@ TAboutForm::TAboutForm(QWidget* parent)
 
   FormCreate();
 
-  // Centred on the screen, not on the main window.
-  if (const QScreen* screen = this->screen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  // Centred on the screen, not on the main window, and whole on a small screen.
+  darvena::ui::FitOnScreen(this, true);
 }
 
 void TAboutForm::FormCreate() {

@@ -175,6 +175,19 @@ TEST_F(DarvenaFilter, FailuresExitWithTwo) {
   }
 }
 
+// Two names Windows-1251 cannot write ("??.txt" both): each leads to its own file,
+// and a third such name to none.
+TEST_F(DarvenaFilter, NamesOutsideTheCodePageReadTheirOwnFiles) {
+  Document("αβ.txt", "alpha");
+  const fs::path gamma = Document("γδ.txt", "gamma");
+  EXPECT_EQ(Filter({"gamma", gamma.string()}).Status, 0);
+  EXPECT_EQ(Filter({"alpha", gamma.string()}).Status, 1);
+  const fs::path missing = machine_.Root() / "ζη.txt";
+  const TRun run = Filter({"alpha", missing.string()});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "Не удалось загрузить файл " + (machine_.Root() / "??.txt").string() + "\n");
+}
+
 TEST_F(DarvenaFilter, OutputFormsFollowTheOptions) {
   const fs::path doc = Document("doc.txt", "кот\r\nпёс\r\nкот");
   // Colour only when asked for, or on a terminal (here the output is a file).

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/CommonUnit.h"
@@ -238,6 +239,30 @@ TEST_F(TAboutFormTest, LetterOpensOnceWithTheLabelDisabledMeanwhile) {
   EXPECT_EQ(opened[0].rfind("mailto:author@example.org?subject=Darvena%201.4%20beta%207%20(Win", 0),
             0u);
   EXPECT_NE(opened[0].find("%20Russian%200419,%20UTC+3)"), std::string::npos) << opened[0];
+}
+
+TEST_F(TAboutFormTest, ClicksDuringTheWaitAreDropped) {
+  // Clicks that arrive while the window is blocked by the wait, as a person's do.
+  QLabel* label = Form->URL1Label;
+  const QPointF centre(label->rect().center());
+  const QPointF global = label->mapToGlobal(centre);
+  std::thread impatient([label, centre, global] {
+    for (int click = 0; click < 3; ++click) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(click == 0 ? 300 : 800));
+      QCoreApplication::postEvent(
+          label, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
+                                 Qt::LeftButton, Qt::NoModifier));
+      QCoreApplication::postEvent(
+          label, new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
+                                 Qt::NoButton, Qt::NoModifier));
+    }
+  });
+  QTest::mouseClick(label, Qt::LeftButton);
+  impatient.join();
+  EXPECT_TRUE(label->isEnabled());
+  QCoreApplication::processEvents();
+  QThread::msleep(300);
+  EXPECT_EQ(Opened(2), std::vector<std::string>{"http://darvena.example.org"});
 }
 
 TEST_F(TAboutFormTest, WebSiteOpensFromItsLabel) {
