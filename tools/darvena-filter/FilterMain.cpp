@@ -15,6 +15,7 @@
 #include "richedit/TextModel.h"
 #include "tools/darvena-filter/FilterOptions.h"
 #include "tools/darvena-filter/ResultWriter.h"
+#include "tools/darvena-filter/StandardInput.h"
 #include "viewer/DocumentFile.h"
 #include "viewer/DocumentText.h"
 #include "viewer/FilterEngine.h"
@@ -55,8 +56,11 @@ int Run(const TFilterOptions& Options) {
 
   richedit::TTextModel model;
   {
-    std::optional<std::string> bytes = viewer::ReadDocumentFile(
-        fileName, platform::ExtractFilePath(platform::GetModuleFileName()));
+    std::optional<std::string> bytes =
+        IsStandardInput(Options.FileName)
+            ? ReadStandardInput()
+            : viewer::ReadDocumentFile(fileName,
+                                       platform::ExtractFilePath(platform::GetModuleFileName()));
     if (!bytes || !viewer::LoadDocumentText(model, fileName, *bytes)) {
       Tell(platform::Utf8ToAnsi("Не удалось загрузить файл ") + fileName, encoding);
       return kFailed;
