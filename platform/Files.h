@@ -15,8 +15,9 @@
 // themselves, whatever path reaches them (Z:\... included). Such an operation fails
 // with kErrorAccessDenied before it touches anything. Reading is allowed.
 //
-// Every routine provisions the machine first (ProvisionMachine), which throws
-// EPlatformError in the one case that the machine folder itself cannot be made.
+// Every routine that reaches drive C: provisions the machine first (ProvisionMachine),
+// which throws EPlatformError in the one case that the machine folder itself cannot
+// be made.
 #pragma once
 
 #include <cstdint>

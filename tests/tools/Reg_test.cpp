@@ -228,3 +228,34 @@ TEST(RegTool, AUserWhoIsNoAdministratorCannotChangeTheMachine) {
   }
   EXPECT_FALSE(MachineUserIsAdministrator());
 }
+
+namespace {
+
+// A machine folder that cannot be created (its parent is a file, which even root
+// cannot make a folder in): the command-line tools say so in one sentence and fail.
+TEST(MachineTools, UnwritableMachineIsToldAndFails) {
+  TTempMachine machine;
+  WriteFileBytes(machine.Root() / "plain-file", "");
+  const std::string root = (machine.Root() / "plain-file" / "machine").string();
+  ASSERT_EQ(setenv("DARVENA_MACHINE", root.c_str(), 1), 0);
+  const std::string sentence = "The machine folder " + root +
+                               " cannot be created; set DARVENA_MACHINE to a folder "
+                               "that can be written.";
+  const struct {
+    const char* Program;
+    std::vector<std::string> Args;
+    std::string Errors;
+  } cases[] = {
+      {"reg", {"query", "HKCU\\Software"}, "ERROR: " + sentence + "\n"},
+      {"cmd.exe", {"/c", "echo hello"}, sentence + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Program);
+    const TProgramRun run = RunProgram(ProgramFolder() / c.Program, c.Args);
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Output, "");
+    EXPECT_EQ(run.Errors, c.Errors);
+  }
+}
+
+}  // namespace
