@@ -172,15 +172,20 @@ std::optional<std::string> TryReadWholeFile(std::string_view path, uint32_t* err
 std::string ReadWholeFile(std::string_view path) {
   const auto posix = ToPosixPath(path);
   if (!posix) ThrowRead(kErrorPathNotFound, path);
-  const int fd = open(posix->c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file has a whole content: a named pipe, a device or a socket is
+  // refused before it is opened, since opening one can wait for ever (a pipe without
+  // a writer) or reading it never ends (/dev/zero). Opened without blocking, in
+  // case the name is swapped for such a thing between the look and the open.
+  struct stat st;
+  if (stat(posix->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) ThrowRead(kErrorAccessDenied, path);
+  const int fd = open(posix->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowRead(ErrorFor(errno, *posix), path);
   struct TCloser {
     int fd;
     ~TCloser() { close(fd); }
   } closer{fd};
-  struct stat st;
   if (fstat(fd, &st) != 0) ThrowRead(WinErrorOf(errno), path);
-  if (S_ISDIR(st.st_mode)) ThrowRead(kErrorAccessDenied, path);
+  if (!S_ISREG(st.st_mode)) ThrowRead(kErrorAccessDenied, path);
   if (st.st_size > kMaxReadSize) ThrowRead(kErrorFileTooLarge, path);
 
   std::string bytes;

@@ -15,8 +15,9 @@
 // themselves, whatever path reaches them (Z:\... included). Such an operation fails
 // with kErrorAccessDenied before it touches anything. Reading is allowed.
 //
-// Every routine provisions the machine first (ProvisionMachine), which throws
-// EPlatformError in the one case that the machine folder itself cannot be made.
+// Every routine that reaches drive C: provisions the machine first (ProvisionMachine),
+// which throws EPlatformError in the one case that the machine folder itself cannot
+// be made.
 #pragma once
 
 #include <cstdint>
@@ -58,8 +59,9 @@ TWinResult SetFileAttributes(std::string_view path, uint32_t attributes);
 
 // The whole content of a file. Throws EPlatformError: kErrorFileNotFound or
 // kErrorPathNotFound when it is missing, kErrorAccessDenied when it cannot be read
-// (a folder included), kErrorFileTooLarge when it holds more than kMaxReadSize
-// bytes (nothing is read then). The message names the file.
+// or is no regular file (a folder, a named pipe, a device, a socket),
+// kErrorFileTooLarge when it holds more than kMaxReadSize bytes (nothing is read
+// then). The message names the file.
 [[nodiscard]] std::string ReadWholeFile(std::string_view path);
 // As ReadWholeFile, but reports the failure instead of throwing.
 [[nodiscard]] std::optional<std::string> TryReadWholeFile(std::string_view path,

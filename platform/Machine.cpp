@@ -201,6 +201,16 @@ void ProvisionMachine() {
   provisioned = root.string();
 }
 
+bool MachineAvailable() {
+  try {
+    ProvisionMachine();
+    return true;
+  } catch (const EPlatformError&) {
+    // The one failure of provisioning: the folder cannot be made. The caller words it.
+    return false;
+  }
+}
+
 void CopySystemTools(const fs::path& toolsFolder) {
   const fs::path system32 = DriveCPath(MachineRoot() / "drive_c", layout::kSystem32);
   // Beside the program in a build; an installed product keeps them in its library

@@ -25,6 +25,11 @@ namespace platform {
 // never needs to. Throws EPlatformError when the machine folder cannot be created.
 void ProvisionMachine();
 
+// ProvisionMachine without the exception: false when the machine folder cannot be
+// created. A program that cannot work without the machine asks first, so that it can
+// tell its user in a sentence and end instead of failing somewhere later.
+[[nodiscard]] bool MachineAvailable();
+
 // Puts the machine's own copies of its system programs in C:\Windows\System32:
 // cmd.exe from "cmd.exe", reg.exe from "reg" (or "reg.exe"), each taken from
 // toolsFolder or else from toolsFolder/../lib/darvena (where an installed product

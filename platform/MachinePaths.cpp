@@ -61,7 +61,6 @@ bool Below(const fs::path& posix, const fs::path& folder, fs::path& rest) {
 }  // namespace
 
 std::optional<fs::path> ToPosixPath(std::string_view winPath) {
-  ProvisionMachine();
   // Make the path absolute, as Windows text: drive, then components.
   std::string full;
   const bool hasDrive = winPath.size() >= 2 && IsLetter(winPath[0]) && winPath[1] == ':';
@@ -85,12 +84,15 @@ std::optional<fs::path> ToPosixPath(std::string_view winPath) {
 
   fs::path base;
   const char drive = static_cast<char>(AnsiUpper(static_cast<unsigned char>(full[0])));
-  if (drive == 'C')
+  if (drive == 'C') {
+    // Only drive C: lies in the machine; a path of drive Z: works without one.
+    ProvisionMachine();
     base = MachineRoot() / "drive_c";
-  else if (drive == 'Z')
+  } else if (drive == 'Z') {
     base = "/";
-  else
+  } else {
     return std::nullopt;
+  }
 
   std::vector<std::string> parts;
   for (std::string& part : SplitPath(std::string_view(full).substr(2))) {

@@ -76,6 +76,22 @@ class TQuery {
   sqlite3_stmt* stmt_;
 };
 
+// A file name as the path of a "file:" URI: "%", "?" and "#" escaped.
+std::string EncodeUriPath(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      out += '%';
+      out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+      out += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string Fold(std::string_view name) {
   return AnsiUpperCase(name);
 }
@@ -91,10 +107,36 @@ TRegistryStore::~TRegistryStore() {
 }
 
 std::shared_ptr<TRegistryStore> TRegistryStore::Open(const std::filesystem::path& file) {
+  try {
+    return OpenAs(file, false);
+  } catch (const ERegistryStoreError& e) {
+    if (e.Code() == ERROR_REGISTRY_CORRUPT) throw;
+    // A read can need what a read-write open cannot get on a full disk: room to
+    // create or size the journal's index file. Opened for reading only, the store
+    // is read from the files as they are; a write then fails and says so.
+    try {
+      return OpenAs(file, true);
+    } catch (const ERegistryStoreError&) {
+      // The read-write open's failure is the one worth telling.
+    }
+    throw;
+  }
+}
+
+std::shared_ptr<TRegistryStore> TRegistryStore::OpenAs(const std::filesystem::path& file,
+                                                       bool readOnly) {
   std::shared_ptr<TRegistryStore> store(new TRegistryStore(file));
-  const int rc =
-      sqlite3_open_v2(file.c_str(), &store->db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc;
+  if (readOnly) {
+    // readonly_shm: the index file is opened for reading if it is there at all, and
+    // otherwise kept in memory, so nothing needs to be created.
+    const std::string uri = "file:" + EncodeUriPath(file.string()) + "?mode=ro&readonly_shm=1";
+    rc = sqlite3_open_v2(uri.c_str(), &store->db_,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else {
+    rc = sqlite3_open_v2(file.c_str(), &store->db_,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  }
   if (rc != SQLITE_OK) store->Fail(rc, "cannot be opened");
   sqlite3_extended_result_codes(store->db_, 1);
   // Programs open the store briefly and often; moving the journal into the main file
@@ -102,7 +144,7 @@ std::shared_ptr<TRegistryStore> TRegistryStore::Open(const std::filesystem::path
   // journal is moved over as it grows instead, and by Flush.
   sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_busy_timeout(store->db_, kBusyTimeoutMs);
-  store->Initialise();
+  store->Initialise(readOnly);
   return store;
 }
 
@@ -132,7 +174,7 @@ sqlite3_stmt* TRegistryStore::Prepare(const char* sql) {
   return stmt;
 }
 
-void TRegistryStore::Initialise() {
+void TRegistryStore::Initialise(bool readOnly) {
   // Reading the header and the schema is what finds a file that is not a database,
   // or one whose first pages are damaged.
   int64_t tables = 0;
@@ -144,6 +186,7 @@ void TRegistryStore::Initialise() {
     if (rc != SQLITE_ROW) Fail(rc, "cannot be read");
     tables = q.Int(0);
   }
+  if (tables == 0 && readOnly) Fail(SQLITE_READONLY, "cannot be created");
   if (tables == 0) {
     // A new (or empty) file: lay out the tables. Two processes may get here at once;
     // the second finds the work done once it holds the write lock.
@@ -175,8 +218,9 @@ void TRegistryStore::Initialise() {
                                                           " has an unknown layout (version " +
                                                           std::to_string(version) + ")");
   // WAL lets readers go on while one process writes; switching needs a moment
-  // alone with the file, so a busy answer is tried again.
-  for (int attempt = 0;; ++attempt) {
+  // alone with the file, so a busy answer is tried again. A store opened for reading
+  // stays as it is.
+  for (int attempt = 0; !readOnly; ++attempt) {
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, &err);
     sqlite3_free(err);

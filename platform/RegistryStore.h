@@ -49,7 +49,9 @@ class TRegistryStore {
   };
 
   // Opens the store file, creating it (and an empty tree with the two hives) when it
-  // is missing or empty. Throws ERegistryStoreError.
+  // is missing or empty. Throws ERegistryStoreError. When it cannot be opened for
+  // writing (a full disk) but can be read, it is opened for reading only: reads work
+  // and every write fails with ERROR_REGISTRY_IO_FAILED.
   static std::shared_ptr<TRegistryStore> Open(const std::filesystem::path& file);
   ~TRegistryStore();
   TRegistryStore(const TRegistryStore&) = delete;
@@ -100,7 +102,8 @@ class TRegistryStore {
   // The names a query over one key's children gives, in its order.
   std::vector<std::string> Names(const char* sql, TKeyId key);
   explicit TRegistryStore(std::filesystem::path file);
-  void Initialise();
+  static std::shared_ptr<TRegistryStore> OpenAs(const std::filesystem::path& file, bool readOnly);
+  void Initialise(bool readOnly);
   sqlite3_stmt* Prepare(const char* sql);
   void Exec(const char* sql);
   [[noreturn]] void Fail(int rc, const std::string& what);

@@ -93,6 +93,8 @@ class TReader {
   void ControlSymbol(unsigned char c);
   void Word(const TWordEntry* entry, long long param, bool hasParam);
   void PlainBytes();
+  // Enters a destination for the rest of the group.
+  void SetDest(TDest dest);
 
   void EmitEncoded(unsigned char byte);
   void EmitAnsi(unsigned char c);
@@ -114,9 +116,14 @@ class TReader {
   TState state_;
   std::vector<TState> stack_;
   std::size_t overflow_ = 0;  // groups opened beyond kMaxDepth and not yet closed
+  // Groups beyond the limit share the state of the group at the limit, but not its
+  // destination: the first of them to enter one (overflow_ at that moment) gives
+  // back the destination it found when it closes, so that the text after it shows.
+  std::size_t overflowDestLevel_ = 0;
+  TDest overflowDest_ = TDest::Text;
   bool rootClosed_ = false;
 
-  int docCodePage_ = 1252;
+  int docCodePage_ = 1251;  // the system's ANSI code page until the header says otherwise
   int deff_ = 0;
   std::map<int, TFontEntry> fonts_;
   int fontEntry_ = -1;
@@ -216,9 +223,22 @@ void TReader::OpenGroup() {
   stack_.push_back(state_);
 }
 
+void TReader::SetDest(TDest dest) {
+  if (overflow_ > 0 && overflowDestLevel_ == 0) {
+    overflowDestLevel_ = overflow_;
+    overflowDest_ = state_.Dest;
+  }
+  state_.Dest = dest;
+}
+
 bool TReader::CloseGroup() {
   skip_ = 0;
   if (overflow_ > 0) {
+    if (overflow_ == overflowDestLevel_) {
+      if (state_.Dest == TDest::FontTable) CommitFont();
+      state_.Dest = overflowDest_;
+      overflowDestLevel_ = 0;
+    }
     --overflow_;
     return true;
   }
@@ -277,15 +297,15 @@ void TReader::Word(const TWordEntry* entry, long long param, bool hasParam) {
     case TWord::Unknown:
       break;
     case TWord::SkipDest:
-      state_.Dest = TDest::Skip;
+      SetDest(TDest::Skip);
       break;
     case TWord::FontTbl:
-      state_.Dest = TDest::FontTable;
+      SetDest(TDest::FontTable);
       fontEntry_ = -1;
       fontName_.clear();
       break;
     case TWord::ColorTbl:
-      state_.Dest = TDest::ColorTable;
+      SetDest(TDest::ColorTable);
       pendingColor_ = {};
       colorSeen_ = false;
       break;
@@ -341,7 +361,8 @@ void TReader::Word(const TWordEntry* entry, long long param, bool hasParam) {
       formatDirty_ = true;
       break;
     case TWord::Ansi:
-      docCodePage_ = 1252;
+      // "ANSI" without \ansicpg is the system's ANSI code page, Windows-1251 here.
+      docCodePage_ = 1251;
       codePageDirty_ = true;
       break;
     case TWord::AnsiCpg:
@@ -392,7 +413,7 @@ void TReader::Word(const TWordEntry* entry, long long param, bool hasParam) {
       // {\*\pn ...} in the text describes the paragraph; elsewhere (list tables,
       // the old rendering in \pntext) it is skipped with what holds it.
       if (!stack_.empty() && stack_.back().Dest == TDest::Text) {
-        state_.Dest = TDest::Bullet;
+        SetDest(TDest::Bullet);
         state_.Bullets = false;
       }
       break;
@@ -464,7 +485,7 @@ void TReader::ControlSymbol(unsigned char c) {
       EmitAnsi('-');
       break;
     case '*':
-      state_.Dest = TDest::Skip;
+      SetDest(TDest::Skip);
       break;
     case '\r':
     case '\n':

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/CommonUnit.h"
+#include "common/MachineCheck.h"
 #include "common/ui/QtMessageBox.h"
 #include "platform/CommandLine.h"
 #include "platform/Machine.h"
@@ -26,12 +27,13 @@ bool WantsWindowedBoxes() {
 
 int main(int argc, char** argv) {
   platform::InitCommandLine(argc, argv);
-  platform::ElevateAsManifestAsks();
   std::optional<QApplication> app;
   if (WantsWindowedBoxes()) {
     app.emplace(argc, argv);
     darvena::ui::InstallQtMessageBoxes();
   }
+  if (!darvena::MachineReady("Uninstall")) return 0;
+  platform::ElevateAsManifestAsks();
   darvena::TCommonUnitLifetime common;
   try {
     uninstall::RunUninstaller();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/CommonUnit.h"
+#include "common/MachineCheck.h"
 #include "common/ui/QtMessageBox.h"
 #include "platform/CommandLine.h"
 #include "platform/KernelObjects.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setWindowIcon(viewer::ProgramIcon());
   darvena::ui::InstallQtMessageBoxes();
+  if (!darvena::MachineReady("Darvena")) return 0;
   darvena::TCommonUnitLifetime common;
 
   // Held, never closed, until the program ends.

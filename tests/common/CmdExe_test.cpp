@@ -1,9 +1,12 @@
 // cmd.exe, the machine's command interpreter, run as the programs run it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/CodePage.h"
@@ -284,6 +287,65 @@ TEST(CmdExe, VerPrintsTheProfileAsRegChangesIt) {
       "/d \"Microsoft Windows [Version 6.3.9600]\" /f");
   ASSERT_EQ(changed.Code, 0) << changed.Err;
   EXPECT_EQ(Cmd("ver").Out, "\r\nMicrosoft Windows [Version 6.3.9600]\r\n");
+}
+
+// The resident memory of a running process, in kB; -1 once it has ended.
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A batch file that starts itself without "call" hands over to itself: it loops in
+// the same space for ever instead of nesting until the stack gives out.
+TEST(CmdExe, BatchFileStartingItselfLoopsInPlace) {
+  darvena::test::TTempMachine machine;
+  ASSERT_TRUE(platform::WriteWholeFile("C:\\again.bat", "@echo off\r\nagain.bat\r\n"));
+  ASSERT_TRUE(platform::SetCurrentDirectory("C:\\"));
+  platform::TProcess process;
+  const platform::TStartupInfo startup;
+  ASSERT_TRUE(
+      platform::CreateProcess("C:\\Windows\\System32\\cmd.exe /c again.bat", startup, process));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long early = ResidentKb(process.ProcessId());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const long late = ResidentKb(process.ProcessId());
+  const bool running = !process.Wait(0);
+  kill(process.ProcessId(), SIGKILL);
+  process.Wait();
+  ASSERT_TRUE(running) << "ended with " << process.ExitCode();
+  ASSERT_GT(early, 0);
+  EXPECT_LT(late - early, 1024) << early << " kB, then " << late << " kB";
+}
+
+// "call" nests, to a limit that ends every batch file with a message.
+TEST(CmdExe, CallsNestToALimit) {
+  darvena::test::TTempMachine machine;
+  ASSERT_TRUE(platform::WriteWholeFile("C:\\deeper.bat", "@call deeper.bat\r\n"));
+  ASSERT_TRUE(platform::WriteWholeFile("C:\\outer.bat",
+                                       "@echo off\r\ncall deeper.bat\r\necho not reached\r\n"));
+  ASSERT_TRUE(platform::SetCurrentDirectory("C:\\"));
+  const TRun r = Cmd("outer.bat");
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err,
+            "Batch files call one another more than 256 levels deep; every batch file is "
+            "ended.\r\n");
+  EXPECT_EQ(r.Code, 1);
+}
+
+// Output redirected onto a full disk: the command says so and fails.
+TEST(CmdExe, RedirectionOntoAFullDiskFails) {
+  darvena::test::TTempMachine machine;
+  ASSERT_TRUE(platform::WriteWholeFile("C:\\some.txt", "some text\r\n"));
+  for (const char* line : {"echo text > Z:\\dev\\full", "type C:\\some.txt > Z:\\dev\\full",
+                           "echo text >> Z:\\dev\\full"}) {
+    SCOPED_TRACE(line);
+    const TRun r = Cmd(line);
+    EXPECT_EQ(r.Err, "There is not enough space on the disk.\r\n");
+    EXPECT_EQ(r.Code, 1);
+  }
+  EXPECT_EQ(Cmd("echo text > Z:\\dev\\full || echo failed").Out, "failed\r\n");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,28 @@ TEST(Files, ReadFailuresThrowWithTheirCodes) {
     EXPECT_FALSE(TryReadWholeFile(c.path, &error));
     EXPECT_EQ(error, c.code);
   }
+}
+
+// Only a regular file has a whole content: a named pipe without a writer, a device
+// and a socket are refused at once (a read would wait or never end).
+TEST(Files, PipesDevicesAndSocketsAreNoFilesToRead) {
+  TTempMachine m;
+  ProvisionMachine();
+  ASSERT_EQ(mkfifo((m.DriveC() / "pipe").c_str(), 0644), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (m.DriveC() / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  for (const char* path : {"C:\\pipe", "C:\\socket", "Z:\\dev\\zero", "Z:\\dev\\null"}) {
+    SCOPED_TRACE(path);
+    uint32_t error = 0;
+    EXPECT_FALSE(TryReadWholeFile(path, &error));
+    EXPECT_EQ(error, kErrorAccessDenied);
+  }
+  close(sock);
 }
 
 TEST(Files, FilesOfTwoGigabytesAreRefused) {

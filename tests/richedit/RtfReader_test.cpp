@@ -61,6 +61,13 @@ TEST(RtfReader, TextOfEachConstruct) {
       {"wordpad_like.rtf", "Привет, мир!\r\nCentred\r\n"},
       {"word_like.rtf", "Слово жирно\r\n"},
       {"libreoffice_like.rtf", "Первый\r\nвторой\r\n"},
+      // A hyperlink shows its result; the instruction is not text.
+      {"abiword_hyperlink.rtf", "See the site now.\r\n"},
+      // Fields nested past the reader's depth limit keep their result and the text
+      // after them.
+      {"deep_fields.rtf", "before deep text after3 end"},
+      // "\ansi" alone: the system's ANSI code page, Windows-1251.
+      {"ansi_cyrillic.rtf", "Кот и пёс"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Utf8(Load(Fixture(c.File))), c.Text) << c.File;

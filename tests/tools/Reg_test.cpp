@@ -10,6 +10,7 @@
 #include "platform/Machine.h"
 #include "platform/Registry.h"
 #include "platform/RegistryApi.h"
+#include "tests/support/MessageBoxTranscript.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempMachine.h"
 
@@ -228,3 +229,61 @@ TEST(RegTool, AUserWhoIsNoAdministratorCannotChangeTheMachine) {
   }
   EXPECT_FALSE(MachineUserIsAdministrator());
 }
+
+namespace {
+
+// A machine folder that cannot be created (its parent is a file, which even root
+// cannot make a folder in): the command-line tools say so in one sentence and fail.
+TEST(MachineTools, UnwritableMachineIsToldAndFails) {
+  TTempMachine machine;
+  WriteFileBytes(machine.Root() / "plain-file", "");
+  const std::string root = (machine.Root() / "plain-file" / "machine").string();
+  ASSERT_EQ(setenv("DARVENA_MACHINE", root.c_str(), 1), 0);
+  const std::string sentence = "The machine folder " + root +
+                               " cannot be created; set DARVENA_MACHINE to a folder "
+                               "that can be written.";
+  const struct {
+    const char* Program;
+    std::vector<std::string> Args;
+    std::string Errors;
+  } cases[] = {
+      {"reg", {"query", "HKCU\\Software"}, "ERROR: " + sentence + "\n"},
+      {"cmd.exe", {"/c", "echo hello"}, sentence + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Program);
+    const TProgramRun run = RunProgram(ProgramFolder() / c.Program, c.Args);
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Output, "");
+    EXPECT_EQ(run.Errors, c.Errors);
+  }
+}
+
+// The windowed programs tell it in a box (here the test's transcript): the
+// uninstaller ends with 0, as it always does, setup with a failure code.
+TEST(MachineTools, UnwritableMachineIsToldInABoxBySetupAndUninstall) {
+  TTempMachine machine;
+  darvena::test::TScriptedMessageBoxes boxes;
+  WriteFileBytes(machine.Root() / "plain-file", "");
+  const std::string root = (machine.Root() / "plain-file" / "machine").string();
+  ASSERT_EQ(setenv("DARVENA_MACHINE", root.c_str(), 1), 0);
+  const struct {
+    const char* Program;
+    const char* Caption;
+    int Code;
+  } cases[] = {{"setup.exe", "Setup", 1}, {"Uninstall.exe", "Uninstall", 0}};
+  size_t shown = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Program);
+    EXPECT_EQ(RunProgram(ProgramFolder() / c.Program, {}).Code, c.Code);
+    const auto all = boxes.Boxes();
+    ASSERT_EQ(all.size(), shown + 1);
+    EXPECT_EQ(all[shown].Caption, c.Caption);
+    EXPECT_EQ(all[shown].Text,
+              Utf8ToAnsi("Не удалось создать папку машины " + root +
+                         ": укажите в DARVENA_MACHINE папку, доступную для записи."));
+    shown = all.size();
+  }
+}
+
+}  // namespace

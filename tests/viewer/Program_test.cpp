@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -225,6 +229,79 @@ TEST_F(TProgramTest, WithoutADisplayTheProgramSaysSoAndEnds) {
               "Дарвена: нет экрана, на котором можно открыть окно.\n");
     EXPECT_EQ(platform::FindWindow("TMainForm"), platform::HWND{});
   }
+}
+
+// A named pipe, a device and a socket are no documents: each fails to load at once,
+// given on the command line or found among the working folder's *.txt files.
+TEST_F(TProgramTest, PipesDevicesAndSocketsFailToLoadAtOnce) {
+  ASSERT_EQ(mkfifo((Work / "pipe.txt").c_str(), 0644), 0);
+  const std::filesystem::path socketPath = Work / "socket.txt";
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(sock, 1), 0);
+  {
+    // Without parameters, the documents of the working folder.
+    platform::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+    reg.WriteInteger("OpenAgain", 0);
+    reg.WriteInteger("OpenWorkFolder", 1);
+  }
+  const auto failed = [](const char* name) {
+    return platform::Utf8ToAnsi("Не удалось загрузить файл ") + name;
+  };
+  // The texts of the boxes shown after the first `from`.
+  const auto texts = [this](size_t from) {
+    std::vector<std::string> shown;
+    const std::vector<platform::TMessageBoxRecord> boxes = Boxes.Boxes();
+    for (size_t i = from; i < boxes.size(); ++i)
+      shown.push_back(boxes[i].Text);
+    return shown;
+  };
+  const struct {
+    std::vector<std::string> Parameters;
+    std::vector<std::string> Texts;
+  } cases[] = {
+      {{"pipe.txt", "Z:\\dev\\zero", "socket.txt"},
+       {failed("pipe.txt"), failed("Z:\\dev\\zero"), failed("socket.txt")}},
+      // The working folder's documents, found by name: one message each.
+      {{}, {failed("pipe.txt"), failed("socket.txt")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Parameters.size());
+    const size_t before = Boxes.Boxes().size();
+    TViewerProcess viewer(DARVENA_EXE, c.Parameters, Work);
+    const platform::HWND window = WaitForWindow();
+    ASSERT_NE(window, platform::HWND{});
+    EXPECT_TRUE(WaitFor([&] { return texts(before).size() >= c.Texts.size(); }));
+    std::vector<std::string> shown = texts(before);
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> expected = c.Texts;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+    ASSERT_TRUE(platform::PostMessage(window, platform::WM_QUIT, 0, 0));
+    ASSERT_TRUE(viewer.Ended());
+  }
+  close(sock);
+}
+
+// A machine folder that cannot be created: the viewer says so in a box and ends
+// with 0, as it always does.
+TEST_F(TProgramTest, UnwritableMachineIsToldAndEndsTheViewer) {
+  darvena::test::WriteFileBytes(Machine.Root() / "plain-file", "");
+  const std::string root = (Machine.Root() / "plain-file" / "machine").string();
+  ASSERT_EQ(setenv("DARVENA_MACHINE", root.c_str(), 1), 0);
+  TViewerProcess viewer(DARVENA_EXE, {}, Work);
+  ASSERT_TRUE(viewer.Ended());
+  EXPECT_EQ(viewer.ExitCode(), 0);
+  const auto boxes = Boxes.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text,
+            platform::Utf8ToAnsi("Не удалось создать папку машины " + root +
+                                 ": укажите в DARVENA_MACHINE папку, доступную для записи."));
 }
 
 }  // namespace

@@ -109,40 +109,67 @@ int TInterpreter::RunLine(const std::string& line) {
   return RunCommands(platform::ExpandEnvironmentStrings(line));
 }
 
-int TInterpreter::RunBatch(const std::string& path, const std::vector<std::string>& arguments,
-                           const std::string& invokedAs) {
+bool TInterpreter::EnterBatch(const std::string& path, const std::vector<std::string>& arguments,
+                              const std::string& invokedAs, std::string& text) {
   uint32_t error = 0;
   const std::optional<std::string> bytes = platform::TryReadWholeFile(path, &error);
   if (!bytes) {
     TStream err(STDERR_FILENO);
     err.Write("The batch file cannot be found.\r\n");
+    return false;
+  }
+  text = platform::ConvertFromOem(*bytes);
+  batches_.push_back({invokedAs.empty() ? path : invokedAs, arguments, false});
+  return true;
+}
+
+int TInterpreter::RunBatch(const std::string& path, const std::vector<std::string>& arguments,
+                           const std::string& invokedAs) {
+  if (batches_.size() >= kMaxCallDepth) {
+    TStream err(STDERR_FILENO);
+    err.Write("Batch files call one another more than " + std::to_string(kMaxCallDepth) +
+              " levels deep; every batch file is ended.\r\n");
+    for (TBatchFrame& frame : batches_)
+      frame.Ended = true;
     return 1;
   }
-  const std::string text = platform::ConvertFromOem(*bytes);
-  batches_.push_back({invokedAs.empty() ? path : invokedAs, arguments, false});
+  std::string text;
+  if (!EnterBatch(path, arguments, invokedAs, text)) return 1;
   int code = 0;
-  size_t pos = 0;
-  while (pos < text.size() && !exitRequested_ && !batches_.back().Ended) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
+  for (;;) {
+    size_t pos = 0;
+    while (pos < text.size() && !exitRequested_ && !batches_.back().Ended) {
+      size_t end = text.find_first_of("\r\n", pos);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(pos, end - pos);
+      pos = end;
+      if (pos < text.size() && text[pos] == '\r') ++pos;
+      if (pos < text.size() && text[pos] == '\n') ++pos;
 
-    size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == ':') continue;  // blank, label, "::" note
-    line = ExpandBatchLine(line, batches_.back());
-    first = line.find_first_not_of(" \t");
-    if (first == std::string::npos) continue;  // nothing left once expanded
-    const bool silent = line[first] == '@';
-    if (EchoOn && !silent) {
-      TStream out(STDOUT_FILENO);
-      out.Write("\r\n" + platform::GetCurrentDirectory() + ">" + line.substr(first) + "\r\n");
+      size_t first = line.find_first_not_of(" \t");
+      if (first == std::string::npos || line[first] == ':') continue;  // blank, label, "::" note
+      line = ExpandBatchLine(line, batches_.back());
+      first = line.find_first_not_of(" \t");
+      if (first == std::string::npos) continue;  // nothing left once expanded
+      const bool silent = line[first] == '@';
+      if (EchoOn && !silent) {
+        TStream out(STDOUT_FILENO);
+        out.Write("\r\n" + platform::GetCurrentDirectory() + ">" + line.substr(first) + "\r\n");
+      }
+      code = RunCommands(line);
     }
-    code = RunCommands(line);
+    batches_.pop_back();
+    // A batch file this one started without "call" goes on in its place, on this
+    // same level: a file that starts itself so loops rather than nesting.
+    if (!chained_ || exitRequested_) break;
+    const TChainedBatch next = std::move(*chained_);
+    chained_.reset();
+    if (!EnterBatch(next.Path, next.Arguments, next.InvokedAs, text)) {
+      code = 1;
+      break;
+    }
   }
-  batches_.pop_back();
+  chained_.reset();
   return exitRequested_ ? exitCode_ : code;
 }
 
@@ -223,6 +250,10 @@ int TInterpreter::RunCommands(const std::string& line) {
     }
     TStream out(fds[1]), cmdErr(fds[2]);
     code = RunCommand(c, fds[0], out, cmdErr);
+    if (out.DiskFull() || cmdErr.DiskFull()) {
+      err.Write("There is not enough space on the disk.\r\n");
+      if (code == 0) code = 1;
+    }
   }
   return code;
 }
@@ -242,11 +273,15 @@ int TInterpreter::RunCommand(const TCommand& command, int in, TStream& out, TStr
   const std::string target = call ? text.substr(name.RestStart) : text;
   const TCommandName targetName = call ? ReadCommandName(target) : name;
   if (const std::string batch = FindBatchFile(targetName.Name); !batch.empty()) {
-    const int code =
-        RunBatch(batch, SplitArguments(target.substr(targetName.RestStart)), targetName.Name);
-    // A batch file started without "call" does not come back to the one that started it.
-    if (!call && !batches_.empty()) batches_.back().Ended = true;
-    return code;
+    std::vector<std::string> arguments = SplitArguments(target.substr(targetName.RestStart));
+    if (!call && !batches_.empty()) {
+      // A batch file started without "call" does not come back to the one that
+      // started it: that one ends here and this one runs in its place.
+      batches_.back().Ended = true;
+      chained_ = TChainedBatch{batch, std::move(arguments), targetName.Name};
+      return 0;
+    }
+    return RunBatch(batch, arguments, targetName.Name);
   }
   if (call) return RunCommand(TCommand{TJoin::First, target, {}}, in, out, err);
   return RunProgram(text, in, out, err);

@@ -3,6 +3,7 @@
 // started as a program.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace cmd {
 
 // The exit code of a command that is neither built in nor a program.
 inline constexpr int kNotRecognized = 9009;
+// How deep batch files may call one another ("call"); a deeper call ends every
+// batch file with a message instead of exhausting the stack.
+inline constexpr size_t kMaxCallDepth = 256;
 
 class TInterpreter {
  public:
@@ -49,7 +53,20 @@ class TInterpreter {
   // The line with its parameters (%0 to %9, %*), variables and "%%" expanded.
   std::string ExpandBatchLine(const std::string& line, const TBatchFrame& frame) const;
 
+  // A batch file started from a batch file without "call": it takes the place of
+  // the one that started it once that one's line is done.
+  struct TChainedBatch {
+    std::string Path;
+    std::vector<std::string> Arguments;
+    std::string InvokedAs;
+  };
+  // Reads a batch file into a frame of its own; false (and the message) when it
+  // cannot be read.
+  bool EnterBatch(const std::string& path, const std::vector<std::string>& arguments,
+                  const std::string& invokedAs, std::string& text);
+
   std::vector<TBatchFrame> batches_;
+  std::optional<TChainedBatch> chained_;
   bool exitRequested_ = false;
   int exitCode_ = 0;
 };

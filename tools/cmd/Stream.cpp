@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/CodePage.h"
 
 namespace cmd {
@@ -20,7 +22,11 @@ void TStream::WriteBytes(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;  // a closed pipe or a full disk: the output is lost, as on Windows
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) diskFull_ = true;
+    // A closed pipe loses the output silently, as on Windows; a full disk is told by
+    // the command's caller.
+    if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
 }

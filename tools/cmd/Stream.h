@@ -17,12 +17,15 @@ class TStream {
   void Write(const std::string& ansi);
   // Writes bytes that are already in the OEM code page (a file's content).
   void WriteOem(const std::string& oem);
+  // Whether a write found the disk full; what was to be written is lost then.
+  [[nodiscard]] bool DiskFull() const { return diskFull_; }
 
  private:
   void WriteBytes(const std::string& bytes);
 
   int fd_;
   bool terminal_;
+  bool diskFull_ = false;
 };
 
 }  // namespace cmd

@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/CommandLine.h"
 #include "platform/Files.h"
+#include "platform/Machine.h"
 #include "tools/cmd/Interpreter.h"
 
 namespace {
@@ -52,6 +53,12 @@ size_t AfterProgramName(const std::string& line) {
 
 int main(int argc, char** argv) {
   platform::InitCommandLine(argc, argv);
+  if (!platform::MachineAvailable()) {
+    cmd::TStream(STDERR_FILENO)
+        .Write("The machine folder " + platform::Utf8ToAnsi(platform::MachineRoot().string()) +
+               " cannot be created; set DARVENA_MACHINE to a folder that can be written.\r\n");
+    return 1;
+  }
   // The command line as it was written: quotes and redirections matter here.
   const std::string line = platform::GetCommandLine();
   cmd::TInterpreter interpreter;

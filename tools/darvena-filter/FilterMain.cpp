@@ -16,6 +16,7 @@
 #include "richedit/TextModel.h"
 #include "tools/darvena-filter/FilterOptions.h"
 #include "tools/darvena-filter/ResultWriter.h"
+#include "tools/darvena-filter/StandardInput.h"
 #include "viewer/DocumentFile.h"
 #include "viewer/DocumentText.h"
 #include "viewer/FilterEngine.h"
@@ -69,7 +70,7 @@ int Run(const TFilterOptions& Options) {
 
   richedit::TTextModel model;
   {
-    const bool fromInput = Options.FileName == "-";
+    const bool fromInput = IsStandardInput(Options.FileName);
     std::optional<std::string> bytes =
         fromInput ? ReadStandardInput()
                   : viewer::ReadDocumentFile(

@@ -118,6 +118,9 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseOptions(command, {args.begin() + 1, args.end()}, &options, &error))
     return reg::Fail(error + " Type \"reg " + command + " /?\" for usage.");
+  if (!MachineAvailable())
+    return reg::Fail("The machine folder " + Utf8ToAnsi(MachineRoot().string()) +
+                     " cannot be created; set DARVENA_MACHINE to a folder that can be written.");
   if (!options.file.empty()) {
     // A Windows path names a file of the machine; any other is a file name of this
     // system, taken as it was given.

@@ -1,10 +1,15 @@
 // darvena-filter run as a user runs it: arguments in, output, messages and exit
 // status out.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -54,7 +59,8 @@ class DarvenaFilter : public ::testing::Test {
 
   // Runs darvena-filter with Args, its standard input read from the file Input.
   TRun Filter(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
-    std::string command = Quote(DARVENA_FILTER_PATH);
+    // Killed if it hangs, so that a hang fails the test instead of stopping it.
+    std::string command = "timeout -s KILL 30 " + Quote(DARVENA_FILTER_PATH);
     for (const std::string& arg : args)
       command += " " + Quote(arg);
     const fs::path out = machine_.Root() / "out";
@@ -186,6 +192,54 @@ TEST_F(DarvenaFilter, NamesOutsideTheCodePageReadTheirOwnFiles) {
   const TRun run = Filter({"alpha", missing.string()});
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(run.Err, "Не удалось загрузить файл " + (machine_.Root() / "??.txt").string() + "\n");
+}
+
+// Only a regular file is a document: a named pipe without a writer, a device that
+// never ends and a socket each fail at once with the load failure.
+TEST_F(DarvenaFilter, PipesDevicesAndSocketsFailToLoadAtOnce) {
+  const fs::path fifo = machine_.Root() / "pipe.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const fs::path socketPath = machine_.Root() / "socket.txt";
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(sock, 1), 0);
+  for (const std::string& name : {fifo.string(), std::string("/dev/zero"), socketPath.string()}) {
+    SCOPED_TRACE(name);
+    const TRun run = Filter({"кот", name});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "Не удалось загрузить файл " + name + "\n");
+  }
+  close(sock);
+}
+
+// Standard input, named "-" or /dev/stdin, is read whatever it is (here a pipe of
+// Windows-1251 text, printed by octal escapes).
+TEST_F(DarvenaFilter, ReadsStandardInputWhenAskedTo) {
+  for (const char* name : {"-", "/dev/stdin"}) {
+    SCOPED_TRACE(name);
+    const fs::path out = machine_.Root() / "out";
+    const std::string command = "printf '\\352\\356\\362\\r\\n\\357\\270\\361\\r\\n' | " +
+                                Quote(DARVENA_FILTER_PATH) + " -l кот " + Quote(name) + " >" +
+                                Quote(out.string());
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
+    EXPECT_EQ(ReadFileBytes(out), "кот\n");
+  }
+}
+
+// The filter needs no machine: one that cannot be created does not stop it.
+TEST_F(DarvenaFilter, FiltersWithoutAMachine) {
+  const fs::path doc = Document("doc.txt", "кот\r\n\r\nпёс");
+  WriteFileBytes(machine_.Root() / "plain-file", "");
+  ASSERT_EQ(setenv("DARVENA_MACHINE", (machine_.Root() / "plain-file" / "machine").c_str(), 1), 0);
+  const TRun run = Filter({"-l", "пёс", doc.string()});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "пёс\n");
 }
 
 TEST_F(DarvenaFilter, OutputFormsFollowTheOptions) {
