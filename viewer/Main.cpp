@@ -11,7 +11,9 @@
 #include "platform/KernelObjects.h"
 #include "platform/WindowClasses.h"
 #include "viewer/MainForm.h"
+#include "viewer/ProgramInfo.h"
 #include "viewer/Progress.h"
+#include "viewer/QtTranslations.h"
 #include "viewer/Session.h"
 #include "viewer/StartUp.h"
 #include "viewer/ToolsUnit.h"
@@ -39,12 +41,14 @@ std::unique_ptr<platform::TTopLevelWindow> RegisterMainWindowClass() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto answered = viewer::AnswerProgramInfo(argc, argv)) return *answered;
   platform::InitCommandLine(argc, argv);
   // The window is laid out in pixels and does not scale with the screen's density.
   if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING")) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   }
   QApplication app(argc, argv);
+  const std::unique_ptr<QTranslator> qtTexts = viewer::InstallQtTranslations();
   darvena::ui::InstallQtMessageBoxes();
   darvena::TCommonUnitLifetime common;
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ProductVersion.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/WinPath.h"
@@ -116,6 +117,10 @@ int main(int argc, char** argv) {
   }
   if (options->Help) {
     std::fputs(FilterUsage(), stdout);
+    return kFound;
+  }
+  if (options->Version) {
+    std::printf("darvena-filter %s\n", darvena::kProductVersion);
     return kFound;
   }
   try {

@@ -59,6 +59,8 @@ std::optional<TFilterOptions> ParseFilterOptions(const std::vector<std::string>&
       options.Stats = true;
     } else if (a == "--help") {
       options.Help = true;
+    } else if (a == "--version") {
+      options.Version = true;
     } else if (a == "--color") {
       options.Color = TColorWhen::Auto;
     } else if (auto when = ValueOf(a, "--color")) {
@@ -94,7 +96,7 @@ std::optional<TFilterOptions> ParseFilterOptions(const std::vector<std::string>&
       return std::nullopt;
     }
   }
-  if (options.Help) return options;
+  if (options.Help || options.Version) return options;
   if (operands.size() != 2) {
     Error =
         operands.size() < 2 ? "нужны ключ поиска и имя файла" : "лишний аргумент " + operands[2];
@@ -123,6 +125,7 @@ const char* FilterUsage() {
          "  --stats              после результата вывести в stderr число строк\n"
          "                       и число найденных фрагментов\n"
          "  -h, --help           эта справка\n"
+         "  --version            версия программы\n"
          "\n"
          "Код возврата: 0, если фрагменты найдены; 1, если нет; 2 при ошибке.\n";
 }

@@ -20,14 +20,15 @@ struct TFilterOptions {
   bool Rtf = false;
   bool Stats = false;
   bool Help = false;
+  bool Version = false;
   // As typed, in the terminal's UTF-8.
   std::string Key;
   std::string FileName;
 };
 
 // The options of Args (the arguments after the program's name), or nothing with
-// Error saying what is wrong (UTF-8). With --help among them the rest need not be
-// complete.
+// Error saying what is wrong (UTF-8). With --help or --version among them the rest
+// need not be complete.
 [[nodiscard]] std::optional<TFilterOptions> ParseFilterOptions(const std::vector<std::string>& Args,
                                                                std::string& Error);
 
