@@ -56,11 +56,13 @@ endif()
 set(man ${CMAKE_BINARY_DIR}/man)
 file(MAKE_DIRECTORY ${man})
 # help2man names the page after the file it runs, so the viewer runs as "darvena".
+# The NAME lines are in the included files, read as UTF-8 (help2man would misread
+# a --name in Russian).
 add_custom_command(
   OUTPUT ${man}/darvena.1
   COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Darvena> ${man}/darvena
   COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1 --locale=C.UTF-8
-          "--name=просмотр и фильтрация текстовых документов" --include=${PROJECT_SOURCE_DIR}/resources/man/darvena.h2m
+          --include=${PROJECT_SOURCE_DIR}/resources/man/darvena.h2m
           --output=${man}/darvena.1 ${man}/darvena
   DEPENDS Darvena ${PROJECT_SOURCE_DIR}/resources/man/darvena.h2m
   COMMENT "Writing the man page of darvena"
@@ -68,7 +70,7 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${man}/darvena-filter.1
   COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1 --locale=C.UTF-8
-          "--name=фильтр строк и абзацев текстового документа" --version-string=${PROJECT_VERSION}
+          --version-string=${PROJECT_VERSION}
           --include=${PROJECT_SOURCE_DIR}/resources/man/darvena-filter.h2m
           --output=${man}/darvena-filter.1 $<TARGET_FILE:darvena-filter>
   DEPENDS darvena-filter ${PROJECT_SOURCE_DIR}/resources/man/darvena-filter.h2m
