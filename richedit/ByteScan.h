@@ -1,15 +1,20 @@
-// The search's inner scan: where the next of two byte values lies in a text. The
-// wide path compares 16 bytes at a step (SSE2 on x86-64, NEON on arm64); the plain
-// path, byte by byte, runs everywhere and gives the same answers.
+// The search's wide scan: which of 16 bytes hold either of two values, in one step
+// (SSE2 on x86-64, NEON on arm64). Where there is none, or where the build asks for
+// it, the search takes its plain byte-by-byte path, which gives the same answers.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
 
 namespace richedit {
 
 enum class TScanPath { Plain, Wide };
 
-// Whether this build has a wide path for its processor.
 #if defined(__SSE2__) || defined(__ARM_NEON)
 inline constexpr bool kHasWideScan = true;
 #else
@@ -24,10 +29,31 @@ inline constexpr TScanPath kSearchScanPath = TScanPath::Plain;
 inline constexpr TScanPath kSearchScanPath = kHasWideScan ? TScanPath::Wide : TScanPath::Plain;
 #endif
 
-// The first position in [From, To) of Text holding A or B; To when there is none.
-// Wide on a build without a wide path scans plainly.
-[[nodiscard]] std::size_t FindEitherByte(const unsigned char* Text, std::size_t From,
-                                         std::size_t To, unsigned char A, unsigned char B,
-                                         TScanPath Path);
+// Bits of EitherByteMask per byte of the block: byte j is bit kMaskBitsPerByte * j.
+#if defined(__SSE2__) || !defined(__ARM_NEON)
+inline constexpr int kMaskBitsPerByte = 1;
+#else
+inline constexpr int kMaskBitsPerByte = 4;
+#endif
+
+#if defined(__SSE2__) || defined(__ARM_NEON)
+// The bytes of Block[0..16) equal to A or B, one bit each (see kMaskBitsPerByte).
+inline std::uint64_t EitherByteMask(const unsigned char* Block, unsigned char A, unsigned char B) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Block));
+  const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(A))),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(B))));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+#else
+  const uint8x16_t v = vld1q_u8(Block);
+  const uint8x16_t hits = vorrq_u8(vceqq_u8(v, vdupq_n_u8(A)), vceqq_u8(v, vdupq_n_u8(B)));
+  // Narrowing each 16-bit lane by 4 bits leaves 4 bits per byte, 0xF for a hit;
+  // one of the four is kept.
+  const std::uint64_t nibbles =
+      vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(hits), 4)), 0);
+  return nibbles & 0x1111111111111111ull;
+#endif
+}
+#endif
 
 }  // namespace richedit

@@ -111,15 +111,22 @@ int FindInText(std::string_view Text, std::string_view what, int start, int leng
     return -1;
   }
 
-  if (variantCount == 2) {
-    while (i <= last) {
-      i = FindEitherByte(text, i, last + 1, variants[0], variants[1], Path);
-      if (i > last) return -1;
-      if (matchesAt(i - pivot)) return static_cast<int>(i - pivot);
-      ++i;
+#if defined(__SSE2__) || defined(__ARM_NEON)
+  if (variantCount == 2 && Path == TScanPath::Wide) {
+    while (i + 16 <= last + 1) {
+      std::uint64_t mask = EitherByteMask(text + i, variants[0], variants[1]);
+      while (mask != 0) {
+        const std::size_t at =
+            i + static_cast<std::size_t>(__builtin_ctzll(mask)) / kMaskBitsPerByte;
+        if (matchesAt(at - pivot)) return static_cast<int>(at - pivot);
+        mask &= mask - 1;
+      }
+      i += 16;
     }
-    return -1;
   }
+#else
+  (void)Path;
+#endif
 
   for (; i <= last; ++i)
     if (kAnsiUpper[text[i]] == folded && matchesAt(i - pivot)) return static_cast<int>(i - pivot);
