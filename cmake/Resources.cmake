@@ -3,7 +3,8 @@
 # Appends the resources that DESCRIPTION declares to TARGET's program file and seals
 # it, each time TARGET is linked; the packer (rcpack) is built first. Each payload
 # target is built before TARGET, and the description names its file as
-# ${<payload target name>}. TARGET is linked again when the description, a file it
+# ${<payload target name>}; the product's version is ${ProductVersion} and its text
+# ${ProductVersionText}. TARGET is linked again when the description, a file it
 # names or a payload changes.
 function(darvena_pack_resources target description)
   cmake_parse_arguments(PACK "" "" "PAYLOADS" ${ARGN})
@@ -33,7 +34,7 @@ function(darvena_pack_resources target description)
   endforeach()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${description})
 
-  set(defines)
+  set(defines -D "ProductVersion=${PROJECT_VERSION}" -D "ProductVersionText=${DARVENA_VERSION_TEXT}")
   foreach(payload IN LISTS PACK_PAYLOADS)
     list(APPEND defines -D "${payload}=$<TARGET_FILE:${payload}>")
     list(APPEND inputs "$<TARGET_FILE:${payload}>")

@@ -1,7 +1,8 @@
 // Forward search of the model's text, case-insensitive by the Windows-1251 case
 // table. The scan looks for the rarest character of the key (both of its cases at
-// once, 16 characters per step) and compares the rest of the key only there.
-#include <emmintrin.h>
+// once, 16 characters per step where the processor allows) and compares the rest
+// of the key only there.
+#include "richedit/TextSearch.h"
 
 #include <algorithm>
 #include <array>
@@ -53,7 +54,12 @@ bool IsWordChar(unsigned char c) {
 }  // namespace
 
 int TTextModel::FindText(std::string_view what, int start, int length, bool wholeWord) const {
-  const int size = TextLength();
+  return FindInText(Text(), what, start, length, wholeWord, kSearchScanPath);
+}
+
+int FindInText(std::string_view Text, std::string_view what, int start, int length, bool wholeWord,
+               TScanPath Path) {
+  const int size = static_cast<int>(Text.size());
   if (what.empty() || length < 0 || start < 0 || start > size) return -1;
   const std::size_t end =
       static_cast<std::size_t>(std::min<long long>(static_cast<long long>(start) + length, size));
@@ -76,7 +82,7 @@ int TTextModel::FindText(std::string_view what, int start, int length, bool whol
   for (int c = 0; c < 256; ++c)
     if (kAnsiUpper[c] == folded) variants[variantCount++] = static_cast<unsigned char>(c);
 
-  const auto* text = reinterpret_cast<const unsigned char*>(Text().data());
+  const auto* text = reinterpret_cast<const unsigned char*>(Text.data());
   const auto* ukey = reinterpret_cast<const unsigned char*>(key.data());
 
   // Whether the key occurs at s (its pivot character is already known to match).
@@ -105,21 +111,22 @@ int TTextModel::FindText(std::string_view what, int start, int length, bool whol
     return -1;
   }
 
-  if (variantCount == 2) {
-    const __m128i a = _mm_set1_epi8(static_cast<char>(variants[0]));
-    const __m128i b = _mm_set1_epi8(static_cast<char>(variants[1]));
+#if defined(__SSE2__) || defined(__ARM_NEON)
+  if (variantCount == 2 && Path == TScanPath::Wide) {
     while (i + 16 <= last + 1) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      unsigned mask = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b))));
+      std::uint64_t mask = EitherByteMask(text + i, variants[0], variants[1]);
       while (mask != 0) {
-        const std::size_t at = i + __builtin_ctz(mask);
+        const std::size_t at =
+            i + static_cast<std::size_t>(__builtin_ctzll(mask)) / kMaskBitsPerByte;
         if (matchesAt(at - pivot)) return static_cast<int>(at - pivot);
         mask &= mask - 1;
       }
       i += 16;
     }
   }
+#else
+  (void)Path;
+#endif
 
   for (; i <= last; ++i)
     if (kAnsiUpper[text[i]] == folded && matchesAt(i - pivot)) return static_cast<int>(i - pivot);

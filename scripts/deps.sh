@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev libssl-dev
   fonts-liberation fonts-dejavu-core fontconfig
   xdg-utils
-  liblnk-utils desktop-file-utils
+  liblnk-utils desktop-file-utils appstream help2man man-db binutils qt6-translations-l10n
   xvfb openbox xdotool x11-utils
   ripgrep
 )

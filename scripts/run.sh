@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
+# Only what runs here: the viewer, the machine's command interpreter and reg, and
+# darvena-filter; the tests and benchmarks are the test command's.
+bash scripts/build.sh -DDARVENA_TESTS=OFF -DDARVENA_BENCH=OFF Darvena darvena_cmd reg darvena-filter
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # No display to open a window on: show what the viewer would show, on the terminal.
   echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the viewer cannot open its window."

@@ -2,6 +2,7 @@
 
 #include "common/CommonUnit.h"
 #include "common/OsDescriptionUnit.h"
+#include "common/ProductVersion.h"
 #include "common/RunMarker.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
@@ -87,9 +88,9 @@ void SetIdentityValues() {
   EngTitle = "Darvena";
   RusTagline = Ansi("Тессарел");
   EngTagline = "Tessarel";
-  VersionText = "1.4 beta 7";
-  VerMajor = 1;
-  VerMinor = 4;
+  VersionText = kProductVersionText;
+  VerMajor = kProductVersionMajor;
+  VerMinor = kProductVersionMinor;
 }
 
 bool PreparePaths() {

@@ -15,7 +15,9 @@
 #include "viewer/Display.h"
 #include "viewer/MainForm.h"
 #include "viewer/ProgramIcon.h"
+#include "viewer/ProgramInfo.h"
 #include "viewer/Progress.h"
+#include "viewer/QtTranslations.h"
 #include "viewer/Session.h"
 #include "viewer/StartUp.h"
 #include "viewer/ToolsUnit.h"
@@ -43,6 +45,7 @@ std::unique_ptr<platform::TTopLevelWindow> RegisterMainWindowClass() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto answered = viewer::AnswerProgramInfo(argc, argv)) return *answered;
   platform::InitCommandLine(argc, argv);
   // Qt would end the program with an abort; a person is told why it cannot start.
   if (!viewer::DisplayAvailable()) {
@@ -51,6 +54,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setWindowIcon(viewer::ProgramIcon());
+  const std::unique_ptr<QTranslator> qtTexts = viewer::InstallQtTranslations();
   darvena::ui::InstallQtMessageBoxes();
   if (!darvena::MachineReady("Darvena")) return 0;
   darvena::TCommonUnitLifetime common;

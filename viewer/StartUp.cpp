@@ -1,6 +1,7 @@
 #include "viewer/StartUp.h"
 
 #include "common/CommonUnit.h"
+#include "common/ProductVersion.h"
 #include "platform/Resources.h"
 #include "viewer/QtText.h"
 
@@ -15,7 +16,7 @@ bool StartUp(platform::TKernelHandle& RunningMarker) {
   darvena::ProductName = "Darvena";
   darvena::RusTitle = Ansi("Дарвена");
   darvena::EngTitle = "Darvena";
-  darvena::VersionText = "1.4 beta 7";
+  darvena::VersionText = darvena::kProductVersionText;
 
   return platform::OwnProgramFileIntact();
 }

@@ -1,4 +1,5 @@
-// Forward search: case folding by the Windows-1251 table, whole words, range limits.
+// Forward search: case folding by the Windows-1251 table, whole words, range limits;
+// by the model's own scan and by each scan path, which must agree.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -6,11 +7,14 @@
 #include "ModelTestUtil.h"
 #include "platform/CodePage.h"
 #include "richedit/TextModel.h"
+#include "richedit/TextSearch.h"
 
 using namespace richedit;
 using richedit::test::PlainModel;
 
 namespace {
+
+constexpr TScanPath kScanPaths[] = {TScanPath::Plain, TScanPath::Wide};
 
 struct TSearchCase {
   const char* Text;
@@ -62,6 +66,10 @@ TEST(TextSearch, TableOfSearches) {
     EXPECT_EQ(m.FindText(c.What, c.Start, c.Length, c.Whole), c.Expected)
         << platform::AnsiToUtf8(c.Text) << " / " << platform::AnsiToUtf8(c.What) << " from "
         << c.Start << " over " << c.Length << (c.Whole ? " whole" : "");
+    for (const TScanPath path : kScanPaths)
+      EXPECT_EQ(FindInText(c.Text, c.What, c.Start, c.Length, c.Whole, path), c.Expected)
+          << platform::AnsiToUtf8(c.Text) << " / " << platform::AnsiToUtf8(c.What)
+          << (path == TScanPath::Plain ? " plain" : " wide");
   }
 }
 
@@ -102,9 +110,11 @@ TEST(TextSearch, AgreesWithASlowSearchOnRandomTexts) {
     const int start = n == 0 ? 0 : rng() % (n + 1);
     const int length = rng() % (n + 2);
     const bool whole = rng() % 2;
-    ASSERT_EQ(model.FindText(what, start, length, whole),
-              NaiveFind(text, what, start, length, whole))
-        << "round " << round;
+    const int expected = NaiveFind(text, what, start, length, whole);
+    ASSERT_EQ(model.FindText(what, start, length, whole), expected) << "round " << round;
+    for (const TScanPath path : kScanPaths)
+      ASSERT_EQ(FindInText(text, what, start, length, whole, path), expected)
+          << "round " << round << (path == TScanPath::Plain ? " plain" : " wide");
   }
 }
 

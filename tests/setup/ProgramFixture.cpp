@@ -131,8 +131,9 @@ std::string TSetupProgramTest::ViewerWithVersion(const std::string& Version) {
   std::stringstream text;
   text << in.rdbuf();
   std::string description = text.str();
-  for (size_t at = 0; (at = description.find("1.4.0.6", at)) != std::string::npos;)
-    description.replace(at, 7, Version);
+  const std::string version = "${ProductVersion}";
+  for (size_t at = 0; (at = description.find(version, at)) != std::string::npos;)
+    description.replace(at, version.size(), Version);
   const std::string icon = "\"MAINICON.svg\"";
   description.replace(
       description.find(icon), icon.size(),

@@ -187,6 +187,9 @@ TEST_F(TProgramTest, ACopyWithOneByteChangedRefusesToStart) {
   const std::filesystem::path damaged = folder / "Damaged.exe";
   std::filesystem::copy_file(DARVENA_EXE, intact);
   std::filesystem::copy_file(DARVENA_EXE, damaged);
+  // The viewer loads its rich-edit library from its own folder only.
+  std::filesystem::copy_file(std::filesystem::path(DARVENA_EXE).parent_path() / "riched32.dll",
+                             folder / "riched32.dll");
   {
     std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
     const auto middle = static_cast<std::streamoff>(std::filesystem::file_size(damaged) / 2);

@@ -1,5 +1,7 @@
 #include "tools/darvena-filter/FilterOptions.h"
 
+#include "common/ProductVersion.h"
+
 #include <string_view>
 
 namespace filtertool {
@@ -124,26 +126,27 @@ const char* FilterUsage() {
          "Символы, которых нет в Windows-1251, заменяются знаком \"?\". Вместо ФАЙЛА\n"
          "можно написать \"-\": тогда текст читается из стандартного ввода.\n"
          "\n"
-         "  -l, --lines             фильтровать строки\n"
-         "  -p, --paragraphs        фильтровать абзацы (без -l и -p режим выбирается как при "
-         "загрузке)\n"
-         "  -w, --whole             искать ключ целиком, как одно слово\n"
-         "  --input-encoding=ENC    кодировка файла: auto (по умолчанию), cp1251, utf-8, utf-16, "
-         "koi8-r, cp866\n"
-         "  --color=WHEN            выделять найденное цветом: auto (на терминале), always, never\n"
-         "  --encoding=ENC          кодировка вывода: utf-8 (по умолчанию) или cp1251\n"
-         "  --crlf                  переводы строк CR LF вместо LF\n"
-         "  --rtf                   вывести результат как RTF\n"
-         "  --stats                 после результата вывести в stderr число строк и найденных "
-         "фрагментов\n"
-         "  -h, --help              эта справка\n"
-         "  --version               версия программы\n"
+         "  -l, --lines          фильтровать строки\n"
+         "  -p, --paragraphs     фильтровать абзацы (по умолчанию режим выбирается\n"
+         "                       по средней длине абзацев, как при загрузке)\n"
+         "  -w, --whole          искать ключ целиком, как одно слово\n"
+         "  --input-encoding=ENC кодировка файла: auto (по умолчанию), cp1251, utf-8,\n"
+         "                       utf-16, koi8-r, cp866\n"
+         "  --color=WHEN         выделять найденное цветом: auto (на терминале),\n"
+         "                       always, never\n"
+         "  --encoding=ENC       кодировка вывода: utf-8 (по умолчанию) или cp1251\n"
+         "  --crlf               переводы строк CR LF вместо LF\n"
+         "  --rtf                вывести результат как RTF\n"
+         "  --stats              после результата вывести в stderr число строк\n"
+         "                       и число найденных фрагментов\n"
+         "  -h, --help           эта справка\n"
+         "  --version            версия программы\n"
          "\n"
          "Код возврата: 0, если фрагменты найдены; 1, если нет; 2 при ошибке.\n";
 }
 
 std::string FilterVersion() {
-  return std::string("darvena-filter ") + DARVENA_VERSION;
+  return std::string("darvena-filter ") + darvena::kProductVersion;
 }
 
 }  // namespace filtertool

@@ -85,7 +85,8 @@ TEST(Rcpack, AProgramWithOneByteChangedRefusesToStart) {
 TEST(Rcpack, TheViewersResources) {
   TTempMachine m;
   std::filesystem::path exe = ProgramCopy(m, "Darvena.exe");
-  TRun pack = RunMerged({RCPACK_PATH, SOURCE_ROOT "/resources/Darvena.res", exe});
+  TRun pack = RunMerged(
+      {RCPACK_PATH, "-D", "ProductVersion=1.4.0.6", SOURCE_ROOT "/resources/Darvena.res", exe});
   ASSERT_EQ(pack.Code, 0) << pack.Output;
   EXPECT_EQ(RunMerged({exe}).Code, 0);
 
