@@ -23,6 +23,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/KernelObjects.h"
+#include "platform/Machine.h"
 #include "platform/Registry.h"
 #include "platform/WindowClasses.h"
 #include "tests/support/MessageBoxTranscript.h"
@@ -502,7 +503,8 @@ TEST_F(TOnDisplayTest, ClosedDuringAFilterRunItEndsAndSavesTheSession) {
 
   platform::TRegistry reg;
   ASSERT_TRUE(reg.OpenKey(kProductKey, false));
-  EXPECT_EQ(reg.ReadString("FileName1"), "big.txt");
+  // The session keeps the full name that finds the document again from any folder.
+  EXPECT_EQ(reg.ReadString("FileName1"), platform::ToWindowsPath(Work / "big.txt"));
   EXPECT_EQ(reg.ReadInteger("OpenFileNumber"), 1);
   EXPECT_FALSE(reg.ValueExists("FileName2"));
 }
