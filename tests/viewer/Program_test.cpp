@@ -362,23 +362,39 @@ class TOnDisplayTest : public TProgramTest {
   void SetUp() override {
     for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import"})
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    // Apart from the numbers other test programs on this machine start from.
+    // Apart from the numbers other test programs on this machine start from. A server
+    // or window manager that does not come up (seldom, on a loaded machine) is
+    // replaced by a fresh pair on the next free number.
     int number = 300 + static_cast<int>(getpid() % 500);
-    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-           std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+             std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+      if (StartDisplay(number)) return;
+      manager_.reset();
+      server_.reset();
       ++number;
+    }
+    FAIL() << "no display with a window manager came up";
+  }
+  bool StartDisplay(int number) {
     const std::string display = ":" + std::to_string(number);
     server_ = std::make_unique<TDisplayChild>(std::vector<std::string>{
         "Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(WaitFor(
-        [&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); }));
+    if (!WaitFor(
+            [&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); },
+            10s))
+      return false;
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("QT_QPA_PLATFORM");
     unsetenv("WAYLAND_DISPLAY");
     manager_ = std::make_unique<TDisplayChild>(std::vector<std::string>{"openbox"});
-    ASSERT_TRUE(WaitFor([] {
-      return Capture("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-    }));
+    return WaitFor(
+        [] {
+          return Capture("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                 std::string::npos;
+        },
+        10s);
   }
   void TearDown() override {
     manager_.reset();
