@@ -1,5 +1,5 @@
-// Desktop entries for the machine's menu and desktop shortcuts (the desktop entry
-// specification; nothing here needs more than its version 1.0).
+// Desktop entries for the machine's menu and desktop shortcuts, in the freedesktop
+// desktop entry format (nothing here needs more than its version 1.0).
 #include "platform/DesktopMenu.h"
 
 #include <errno.h>
