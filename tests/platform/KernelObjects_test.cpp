@@ -52,7 +52,7 @@ class THolderProcess {
     Reap();
   }
   void Kill() {
-    kill(pid_, SIGKILL);
+    if (pid_ > 0) kill(pid_, SIGKILL);  // never kill(-1): that is every process
     close(toChild_);
     Reap();
   }

@@ -60,6 +60,7 @@ class TWindowProcess {
   }
   [[nodiscard]] HWND Hwnd() const { return hwnd_; }
   void Kill() {
+    if (pid_ <= 0) return;  // never kill(-1): that is every process
     kill(pid_, SIGKILL);
     Wait();
   }
