@@ -90,11 +90,18 @@ void TMainForm::FilterBitBtnClick() {
   D.ShowsWholeText = false;
 
   TStatusBoxProgress progress(*ProgressBox, showBox);
-  TEditorFilterText text(*Editor, [&progress] { return !progress.CancelRequested(); });
+  const auto goOn = [&progress] { return !progress.CancelRequested(); };
+  TEditorFilterText text(*Editor, goOn);
   TFilterOutcome outcome;
   bool outOfMemory = false;
   try {
     outcome = RunFilter(text, D.Bounds, D.ParaCount, {D.Key, D.BlockFilter, whole}, &progress);
+    if (!outcome.Cancelled) {
+      if (outcome.Found == 0) WriteNoFragments(*Editor, FromQt(KeyEdit->text()), whole);
+      // Counting the result's lines is long work of its own on a large result: the
+      // status box still answers, and its cancel still gives the whole text back.
+      if (!Editor->LineCount(goOn)) outcome.Cancelled = true;
+    }
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
@@ -117,9 +124,6 @@ void TMainForm::FilterBitBtnClick() {
     KeyEdit->setEnabled(true);
   } else {
     D.Found = outcome.Found;
-    if (D.Found == 0) {
-      WriteNoFragments(*Editor, FromQt(KeyEdit->text()), whole);
-    }
     Editor->SetSelStart(0);
     Editor->SetReadOnly(true);
     UpdateCounts();
