@@ -1,5 +1,5 @@
-// What the model works out from its content and keeps with it: the line count, the
-// line index and the display-line counts of layouts. Copies of a model share these
+// What the model works out from its content and keeps with it: the line index
+// and the line count and the display-line counts of layouts. Copies of a model share these
 // until one of them changes, so that a content saved and shown again is not scanned
 // again.
 #include <algorithm>
@@ -33,16 +33,10 @@ void TTextModel::Touch() {
 int TTextModel::LineCount() const {
   TContentFacts& facts = *facts_;
   if (!facts.LineCount) {
-    const int size = TextLength();
-    if (size == 0) {
-      facts.LineCount = 0;
-    } else if (facts.Index) {
-      const int starts = static_cast<int>(facts.Index->Starts.size());
-      facts.LineCount = EndsWithLineBreak(Text()) ? starts - 1 : starts;
-    } else {
-      const int breaks = CountLineBreaks(Text().data(), Text().size());
-      facts.LineCount = EndsWithLineBreak(Text()) ? breaks : breaks + 1;
-    }
+    // A view of the text needs the index anyway: counting by it costs one pass for
+    // both.
+    const int starts = static_cast<int>(LineIndex()->Starts.size());
+    facts.LineCount = TextLength() == 0 ? 0 : EndsWithLineBreak(Text()) ? starts - 1 : starts;
   }
   return *facts.LineCount;
 }
@@ -52,8 +46,6 @@ std::shared_ptr<const TLineIndex> TTextModel::LineIndex() const {
   if (facts.Index) return facts.Index;
   auto index = std::make_shared<TLineIndex>();
   auto& starts = index->Starts;
-  // With the count known, the starts take one allocation of the right size.
-  if (facts.LineCount) starts.reserve(static_cast<std::size_t>(*facts.LineCount) + 1);
   int longest = 0;
   const char* bytes = Text().data();
   const char* end = bytes + Text().size();

@@ -135,7 +135,8 @@ class TTextModel {
 
   // The number of lines; an empty text has 0 and an empty last line (the text ends
   // with CR LF) does not count: "a" and "a\r\n" have 1, "a\r\n\r\n" has 2.
-  // Linear in the text the first time, then kept with the content.
+  // Linear in the text the first time (it builds LineIndex), then kept with the
+  // content.
   [[nodiscard]] int LineCount() const;
   // The offset of the first character of the line holding offset (clamped to the
   // text). The CR and LF of a break belong to the line they end.

@@ -4,6 +4,7 @@
 // search against ripgrep and the opening against glogg on the same bytes.
 // --no-utf8 leaves out the load of the dictionary converted to UTF-8.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   const auto file = folder / "corpus.txt";
   bench::WriteCorpus(file, bench::TCorpusShape::Dictionary, size);
+  // The file at rest, as a document usually is: none of it still being written out.
+  sync();
 
   QApplication app(argc, argv);
   viewer::TToolsForm tools;
