@@ -20,8 +20,10 @@ namespace {
 // Texts longer than this many characters are filtered with the status box shown.
 constexpr int kQuietFilterLength = 8192;
 // How often a run lets pending window messages through: messages must wait no
-// more than 50 ms, and the step under way when the time is up adds its own length.
-constexpr qint64 kMessageIntervalMs = 40;
+// more than 50 ms, and the step under way when the time is up (indexing the
+// paragraphs left between two passes, the last stretch of a batch edit) adds its
+// own length, some 20 ms on 50 MB.
+constexpr qint64 kMessageIntervalMs = 30;
 
 // Reports a run on the status box and lets window messages through (the status
 // box's cancel button among them) at least every 50 ms.
