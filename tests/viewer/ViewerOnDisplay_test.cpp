@@ -36,17 +36,22 @@ using darvena::test::TChild;
 using darvena::test::TFrame;
 
 // The main window opens whole on the screen, with the program's icon, on a screen
-// it fits, on one too small for it, and on a dense one where Qt draws two device
-// pixels for each pixel of the window.
+// it fits, on one too small for it, and on dense ones where Qt draws two device
+// pixels for each pixel of the window: asked for by QT_SCALE_FACTOR, or by the
+// desktop's font resolution (Xft.dpi 192), as X11 desktops set it.
 TEST(ViewerOnDisplay, MainWindowOpensWholeOnTheScreen) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xrdb"})
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   darvena::test::TTempMachine machine;
   darvena::test::TScriptedMessageBoxes boxes;
   const struct {
     int width, height;
     std::vector<int> scales;
-  } screens[] = {{1024, 768, {1, 2}}, {640, 480, {1}}, {1600, 1200, {2}}};
+    bool fontDpi;  // the scale 2 comes from Xft.dpi, not from QT_SCALE_FACTOR
+  } screens[] = {{1024, 768, {1, 2}, false},
+                 {640, 480, {1}, false},
+                 {1600, 1200, {2}, false},
+                 {1600, 1200, {2}, true}};
   for (const auto& screen : screens) {
     SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
     const int number = DisplayNumberFree(120 + ::getpid() % 400);
@@ -68,9 +73,17 @@ TEST(ViewerOnDisplay, MainWindowOpensWholeOnTheScreen) {
                  std::string::npos;
         },
         30s));
+    if (screen.fontDpi) {
+      const std::string resources = machine.Root().string() + "/Xresources";
+      std::FILE* file = std::fopen(resources.c_str(), "w");
+      ASSERT_NE(file, nullptr);
+      std::fputs("Xft.dpi: 192\n", file);
+      std::fclose(file);
+      ASSERT_EQ(std::system(("xrdb -nocpp -merge " + resources).c_str()), 0);
+    }
     for (const int scale : screen.scales) {
-      SCOPED_TRACE("scale " + std::to_string(scale));
-      setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
+      SCOPED_TRACE("scale " + std::to_string(scale) + (screen.fontDpi ? " by Xft.dpi" : ""));
+      if (!screen.fontDpi) setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
       TChild viewer({DARVENA_EXE});
       std::string window;
       ASSERT_TRUE(Eventually([&] {
