@@ -74,8 +74,27 @@ std::size_t DecodeUtf8(std::string& Text, std::size_t From) {
   const auto* end = reinterpret_cast<const unsigned char*>(Text.data()) + Text.size();
   char* out = Text.data();
   while (p < end) {
+    // Runs of ASCII eight bytes at a time; the word is taken before it is written,
+    // so the writing behind the reading never overlaps what is still to be read.
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        std::memcpy(out, &word, sizeof word);
+        out += sizeof word;
+        p += sizeof word;
+        continue;
+      }
+    }
     if (*p < 0x80) {
       *out++ = static_cast<char>(*p++);
+      continue;
+    }
+    // Two-byte sequences (Cyrillic, Latin letters with marks, quotes, №) without
+    // the general check: C2..DF and a continuation are always well-formed.
+    if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      PutCode(out, (static_cast<char32_t>(p[0] & 0x1F) << 6) | (p[1] & 0x3F), table, replaced);
+      p += 2;
       continue;
     }
     const int length = Utf8SequenceLength(p, end);
