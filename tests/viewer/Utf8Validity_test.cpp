@@ -4,34 +4,23 @@
 #include "viewer/Utf8Validity.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/EncodedNotes.h"
+
 using namespace viewer;
 
 namespace {
-
-bool IconvTakesUtf8(const std::string& bytes) {
-  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
-  std::string out(bytes.size() * 4 + 16, '\0');
-  char* src = const_cast<char*>(bytes.data());
-  size_t srcLeft = bytes.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  return r != static_cast<size_t>(-1);
-}
 
 // What both ways must say: iconv takes it, and some byte is not ASCII.
 bool Expected(const std::string& bytes) {
   bool high = false;
   for (const char c : bytes)
     high = high || static_cast<unsigned char>(c) >= 0x80;
-  return high && IconvTakesUtf8(bytes);
+  return high && darvena::test::IconvReadsUtf8(bytes);
 }
 
 void ExpectBothWays(const std::string& bytes) {
