@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/Machine.h"
+
 namespace darvena::test {
 
 TTempMachine::TTempMachine() {
@@ -37,6 +39,9 @@ TTempMachine::~TTempMachine() {
   else
     unsetenv("XDG_DATA_HOME");
   std::filesystem::remove_all(root_, ec);
+  // Elevation is the process's, and a test that took it leaves with its machine:
+  // the next test's machine starts with a process that is not elevated.
+  platform::SetProcessElevated(false);
 }
 
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
