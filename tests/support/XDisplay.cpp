@@ -100,6 +100,52 @@ int DisplayNumberFree(int from) {
   return -1;
 }
 
+TManagedDisplay::TManagedDisplay(int Width, int Height, int FirstNumber) {
+  int number = FirstNumber;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    number_ = DisplayNumberFree(number);
+    if (number_ < 0) break;
+    if (Start(Width, Height)) return;
+    manager_.reset();
+    server_.reset();
+    number = number_ + 1;
+  }
+  number_ = -1;
+}
+
+bool TManagedDisplay::Start(int Width, int Height) {
+  namespace fs = std::filesystem;
+  const std::string display = ":" + std::to_string(number_);
+  server_ = std::make_unique<TChild>(std::vector<std::string>{
+      "Xvfb", display, "-screen", "0", std::to_string(Width) + "x" + std::to_string(Height) + "x24",
+      "-nolisten", "tcp"});
+  if (!server_->Started() ||
+      !Eventually([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number_)); },
+                  std::chrono::seconds(10)))
+    return false;
+  setenv("DISPLAY", display.c_str(), 1);
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("WAYLAND_DISPLAY");
+  auto manager = std::make_unique<TChild>(std::vector<std::string>{"openbox"});
+  if (!manager->Started() ||
+      !Eventually(
+          [] {
+            return Capture("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                   std::string::npos;
+          },
+          std::chrono::seconds(10)))
+    return false;
+  manager_ = std::move(manager);
+  return true;
+}
+
+TManagedDisplay::~TManagedDisplay() {
+  manager_.reset();
+  server_.reset();
+  unsetenv("DISPLAY");
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 int Field(const std::string& text, const std::string& label) {
   std::smatch m;
   if (!std::regex_search(text, m, std::regex(label + R"(:\s*(-?\d+))"))) return -1;

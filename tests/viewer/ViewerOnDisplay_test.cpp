@@ -27,7 +27,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 using darvena::test::Capture;
-using darvena::test::DisplayNumberFree;
 using darvena::test::Eventually;
 using darvena::test::Field;
 using darvena::test::FrameOf;
@@ -53,26 +52,10 @@ TEST(ViewerOnDisplay, MainWindowOpensWholeOnTheScreen) {
                  {1600, 1200, {2}, false},
                  {1600, 1200, {2}, true}};
   for (const auto& screen : screens) {
-    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
-    const int number = DisplayNumberFree(120 + ::getpid() % 400);
-    ASSERT_GT(number, 0);
-    const std::string display = ":" + std::to_string(number);
-    TChild server({"Xvfb", display, "-screen", "0",
-                   std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24",
-                   "-nolisten", "tcp"});
-    ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(
-        Eventually([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); }));
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("QT_QPA_PLATFORM");
-    unsetenv("WAYLAND_DISPLAY");
-    TChild manager({"openbox"});
-    ASSERT_TRUE(Eventually(
-        [] {
-          return Capture("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                 std::string::npos;
-        },
-        30s));
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                 (screen.fontDpi ? " at Xft.dpi 192" : ""));
+    darvena::test::TManagedDisplay display(screen.width, screen.height, 120 + ::getpid() % 400);
+    ASSERT_TRUE(display.Ready()) << "no display with a window manager came up";
     if (screen.fontDpi) {
       const std::string resources = machine.Root().string() + "/Xresources";
       std::FILE* file = std::fopen(resources.c_str(), "w");
@@ -105,16 +88,20 @@ TEST(ViewerOnDisplay, MainWindowOpensWholeOnTheScreen) {
           << frame.Height;
       // Where it fits, it has the size it was made with, in the screen's pixels.
       if (screen.width >= 775 * scale + 40 && screen.height >= 512 * scale + 80) {
-        const std::string info = Capture("xwininfo -id " + window);
-        EXPECT_EQ(Field(info, "Width"), 775 * scale);
-        EXPECT_EQ(Field(info, "Height"), 512 * scale);
+        // (Read until it holds: the window manager may still be placing it.)
+        std::string info;
+        EXPECT_TRUE(Eventually(
+            [&] {
+              info = Capture("xwininfo -id " + window);
+              return Field(info, "Width") == 775 * scale && Field(info, "Height") == 512 * scale;
+            },
+            5s))
+            << info;
       }
       EXPECT_NE(Capture("xprop -id " + window + " _NET_WM_ICON").find("Icon ("), std::string::npos);
       unsetenv("QT_SCALE_FACTOR");
     }
-    unsetenv("DISPLAY");
   }
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 }  // namespace
