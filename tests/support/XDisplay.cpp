@@ -72,8 +72,14 @@ std::optional<int> TChild::Wait(std::chrono::milliseconds limit) {
 }
 
 std::string Capture(const std::string& command) {
+  // An X tool that hangs (seldom: ImageMagick's import has, waiting on a busy
+  // server) is ended after half a minute, and the test goes on with what it said.
+  std::string quoted = "'";
+  for (const char c : command)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
   std::string out;
-  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+  if (FILE* pipe = ::popen(("timeout -k 5 30 sh -c " + quoted + " 2>/dev/null").c_str(), "r")) {
     char buf[4096];
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
       out.append(buf, n);

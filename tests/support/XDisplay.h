@@ -33,7 +33,8 @@ class TChild {
   pid_t pid_ = -1;
 };
 
-// What command prints on its standard output.
+// What command (a shell command line) prints on its standard output; it is ended
+// when it runs longer than 30 seconds.
 std::string Capture(const std::string& command);
 
 // Repeats probe until it holds or the time is up.
