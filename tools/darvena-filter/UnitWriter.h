@@ -1,0 +1,54 @@
+// Writing kept units as they come: the bytes of each go through a table into one
+// large buffer (Windows-1251 to UTF-8, or as they are), line breaks as the output
+// wants them, red runs between colour escapes only when colour is asked for. The
+// result is what WriteResult makes of the same text in the model.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/darvena-filter/ResultWriter.h"
+#include "viewer/StreamFilter.h"
+
+namespace filtertool {
+
+class TUnitWriter final : public viewer::TKeptUnits {
+ public:
+  // Fd: where the buffer goes whenever it holds a megabyte; -1 keeps everything in
+  // the buffer for the caller to take (Text) and write (WriteOut).
+  TUnitWriter(const TWriteStyle& Style, int Fd);
+
+  void Keep(std::string_view Unit, const std::vector<viewer::TByteSpan>& Red) override;
+
+  // The line break behind a last unit that has none.
+  void EndText();
+
+  // What the buffer holds.
+  [[nodiscard]] std::string_view Text() const { return {buffer_.data(), used_}; }
+  void Clear() { used_ = 0; }
+
+  // Writes the buffer to Fd and empties it; false (and from then on Failed) on a
+  // write error.
+  bool WriteOut(int Fd);
+  [[nodiscard]] bool Failed() const { return failed_; }
+
+ private:
+  // Room for Bytes more characters (and the table's slack) behind the used part.
+  void Reserve(std::size_t Bytes);
+  // Appends Bytes, each through the table; Breaks: line breaks may be among them.
+  void Convert(std::string_view Bytes);
+  void Append(std::string_view Bytes);
+
+  std::array<std::uint32_t, 256> code_{};   // up to three bytes, little-endian
+  std::array<std::uint8_t, 256> length_{};  // how many of them count
+  std::string buffer_;
+  std::size_t used_ = 0;
+  bool color_ = false;
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
+}  // namespace filtertool
