@@ -88,7 +88,8 @@ void TStreamTally::Append(const TStreamTally& Next) {
   KeptUnits += Next.KeptUnits;
 }
 
-TStreamFilter::TStreamFilter(const TFilterRequest& Request) : block_(Request.BlockFilter) {
+TStreamFilter::TStreamFilter(const TFilterRequest& Request, bool Counted)
+    : block_(Request.BlockFilter), counted_(Counted) {
   const std::vector<std::string> words = PassWords(Request);
   nothing_ = words.empty();
   for (const std::string& word : words) {
@@ -138,6 +139,10 @@ TStreamTally TStreamFilter::Run(std::string_view Text, std::size_t From, std::si
       const richedit::TKeyScan& word = words_[k];
       std::ptrdiff_t at = k == 0 ? found : word.Find(Text, unit.Start, end);
       kept = at >= 0;
+      if (!counted_) {
+        tally.Matches += kept ? 1 : 0;
+        continue;
+      }
       while (at >= 0) {
         ++tally.Matches;
         red.push_back({static_cast<std::size_t>(at) - unit.Start, word.Size()});

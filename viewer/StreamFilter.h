@@ -63,8 +63,10 @@ struct TStreamTally {
 // A request prepared for streaming.
 class TStreamFilter {
  public:
-  // Block: paragraphs (true) or lines.
-  TStreamFilter(const TFilterRequest& Request);
+  // Counted: every match is counted and coloured. Without it each unit is only
+  // decided (the first match of each word is enough), Red stays empty and the
+  // tally's matches only tell whether anything was found.
+  explicit TStreamFilter(const TFilterRequest& Request, bool Counted = true);
 
   // Whether the request can be streamed: no word of its key holds a line break.
   [[nodiscard]] static bool CanStream(const TFilterRequest& Request);
@@ -84,6 +86,7 @@ class TStreamFilter {
 
   std::vector<richedit::TKeyScan> words_;
   bool block_ = false;
+  bool counted_ = true;
   bool nothing_ = false;  // no word, or an empty one: nothing qualifies
 };
 

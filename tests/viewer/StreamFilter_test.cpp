@@ -78,8 +78,9 @@ class TCollected final : public TKeptUnits {
 };
 
 // Streamed in stretches of about Stretch bytes (0: one stretch).
-TResult Streamed(const std::string& bytes, const TFilterRequest& request, std::size_t stretch) {
-  const TStreamFilter filter(request);
+TResult Streamed(const std::string& bytes, const TFilterRequest& request, std::size_t stretch,
+                 bool counted = true) {
+  const TStreamFilter filter(request, counted);
   TCollected kept;
   TStreamTally tally;
   std::size_t from = 0;
@@ -140,6 +141,11 @@ TEST(StreamFilter, MatchesTheLoadedRun) {
           ASSERT_EQ(got.Found, want.Found);
           ASSERT_EQ(got.Lines, want.Found == 0 ? 0 : want.Lines);
         }
+        // Deciding units without counting keeps the same text and lines.
+        const TResult decided = Streamed(text, request, 7, false);
+        ASSERT_EQ(decided.Text, want.Text);
+        ASSERT_EQ(decided.Found > 0, want.Found > 0);
+        ASSERT_EQ(decided.Lines, want.Found == 0 ? 0 : want.Lines);
       }
     }
   }

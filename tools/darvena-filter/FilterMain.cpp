@@ -71,7 +71,7 @@ int RunStreamed(const TStreamedDocument& Document, const TFilterOptions& Options
       Options.BlockFilter.has_value() ? *Options.BlockFilter : Document.ChooseBlockFilter();
   TellMixedWord(Key, Options);
   const TStreamedDocument::TOutcome outcome =
-      Document.Filter({Key, blockFilter, Options.WholeWord}, WriteStyle(Options));
+      Document.Filter({Key, blockFilter, Options.WholeWord}, WriteStyle(Options), Options.Stats);
   if (!outcome.Written) {
     Tell(platform::Utf8ToAnsi("Не удалось вывести результат"), Options.Encoding);
     return kFailed;

@@ -122,9 +122,9 @@ bool TStreamedDocument::ChooseBlockFilter() const {
 }
 
 TStreamedDocument::TOutcome TStreamedDocument::Filter(const viewer::TFilterRequest& Request,
-                                                      const TWriteStyle& Style,
+                                                      const TWriteStyle& Style, bool Counted,
                                                       std::size_t Stretch) const {
-  const viewer::TStreamFilter filter(Request);
+  const viewer::TStreamFilter filter(Request, Counted || Style.Color);
   const std::string_view text = file_->Bytes();
   if (Stretch == 0) Stretch = kStretch;
   const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());

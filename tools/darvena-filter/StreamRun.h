@@ -35,10 +35,11 @@ class TStreamedDocument {
     bool Written = true;
   };
   // Filters the document for Request and writes the kept text to standard output
-  // as Style asks. Stretches of Stretch bytes (0: the default) go to as many threads
-  // as there are cores.
+  // as Style asks; Counted: the count of matches is wanted (colour counts them
+  // too), not only whether there are any. Stretches of Stretch bytes (0: the default) go to as many
+  // threads as there are cores.
   [[nodiscard]] TOutcome Filter(const viewer::TFilterRequest& Request, const TWriteStyle& Style,
-                                std::size_t Stretch = 0) const;
+                                bool Counted, std::size_t Stretch = 0) const;
 
  private:
   explicit TStreamedDocument(std::unique_ptr<TMappedFile> File) : file_(std::move(File)) {}

@@ -26,9 +26,8 @@ TUnitWriter::TUnitWriter(const TWriteStyle& Style, int Fd) : color_(Style.Color)
     std::string bytes = Style.Encoding == TOutputEncoding::Utf8 ? platform::AnsiToUtf8(one) : one;
     // CR and LF are both a line break (a CR LF is one; Convert skips its LF).
     if (c == '\r' || c == '\n') bytes = Style.Crlf ? "\r\n" : "\n";
-    length_[c] = static_cast<std::uint8_t>(bytes.size());
-    std::uint32_t code = 0;
-    for (std::size_t k = 0; k < bytes.size() && k < 4; ++k)
+    std::uint32_t code = static_cast<std::uint32_t>(bytes.size()) << 24;
+    for (std::size_t k = 0; k < bytes.size() && k < 3; ++k)
       code |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
     code_[c] = code;
   }
@@ -55,11 +54,30 @@ void TUnitWriter::Convert(std::string_view Bytes) {
     const std::size_t stop = std::min(n, i + kPiece);
     Reserve((stop - i) * 3);
     char* out = buffer_.data() + used_;
-    for (; i < stop; ++i) {
+    // Four characters a step while none of them is a CR; a CR is taken alone.
+    while (i < stop) {
+      if (i + 4 <= stop) {
+        const unsigned char c0 = in[i], c1 = in[i + 1], c2 = in[i + 2], c3 = in[i + 3];
+        if (c0 != '\r' && c1 != '\r' && c2 != '\r' && c3 != '\r') {
+          const std::uint32_t k0 = code_[c0], k1 = code_[c1], k2 = code_[c2], k3 = code_[c3];
+          std::memcpy(out, &k0, 4);
+          out += k0 >> 24;
+          std::memcpy(out, &k1, 4);
+          out += k1 >> 24;
+          std::memcpy(out, &k2, 4);
+          out += k2 >> 24;
+          std::memcpy(out, &k3, 4);
+          out += k3 >> 24;
+          i += 4;
+          continue;
+        }
+      }
       const unsigned char c = in[i];
-      std::memcpy(out, &code_[c], 4);
-      out += length_[c];
-      if (c == '\r' && i + 1 < n && in[i + 1] == '\n') ++i;
+      const std::uint32_t k = code_[c];
+      std::memcpy(out, &k, 4);
+      out += k >> 24;
+      ++i;
+      if (c == '\r' && i < n && in[i] == '\n') ++i;
     }
     used_ = static_cast<std::size_t>(out - buffer_.data());
   }

@@ -42,8 +42,9 @@ class TUnitWriter final : public viewer::TKeptUnits {
   void Convert(std::string_view Bytes);
   void Append(std::string_view Bytes);
 
-  std::array<std::uint32_t, 256> code_{};   // up to three bytes, little-endian
-  std::array<std::uint8_t, 256> length_{};  // how many of them count
+  // Each character's bytes (up to three, little-endian) and, in the top byte, how
+  // many there are.
+  std::array<std::uint32_t, 256> code_{};
   std::string buffer_;
   std::size_t used_ = 0;
   bool color_ = false;
