@@ -65,12 +65,17 @@ key[paragraphs,frequent,3]="суббота он не"
 key[paragraphs,every,3]="о е а"
 
 TIMEFORMAT='%3R %3U %3S'
-# once NAME COMMAND: runs COMMAND (a shell command line) once, its output into a
-# file (GNU grep stops at the first match when its output goes to /dev/null), and
-# appends "wall user sys peak-kilobytes" to $work/NAME.times.
+# The outputs go to a file (GNU grep stops at the first match when its output goes
+# to /dev/null), in memory where there is a tmpfs: a key on every line writes as
+# much as it reads, and a disk's write-back would swamp the figures.
+sink=$work/measure.out
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then sink=/dev/shm/darvena-bench.out; fi
+trap 'rm -f /dev/shm/darvena-bench.out' EXIT
+# once NAME COMMAND: runs COMMAND (a shell command line) once, its output into the
+# sink, and appends "wall user sys peak-kilobytes" to $work/NAME.times.
 once() {
   local real user sys
-  { time /usr/bin/time -f %M -o "$work/peak.out" sh -c "$2" >"$work/measure.out" 2>&1; } \
+  { time /usr/bin/time -f %M -o "$work/peak.out" sh -c "$2" >"$sink" 2>&1; } \
     2>"$work/time.out" || true
   read -r real user sys <"$work/time.out"
   # GNU time puts a line about a non-zero exit status in front of the figure.
@@ -189,7 +194,7 @@ mem_total=$(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo)
   echo "$(rg --version | sed -n 1p), $(grep --version | head -1), perl $(perl -e 'print $^V')."
   echo "Load average (1, 5, 15 minutes) before the run: $load_before; after: $load_after."
   echo "The cores are shared with other work; the sides were timed in turn, run after"
-  echo "run, so that a load falls on all of them alike."
+  echo "run, so that a load falls on all of them alike. Outputs went to a file in $(dirname "$sink")."
   echo
   echo "darvena-filter reads the Windows-1251 corpus (CR LF) where it lies; each peer reads"
   echo "a UTF-8 copy with LF line breaks. Three words are three peers in a pipe. Every"

@@ -2,6 +2,10 @@
 
 #include "richedit/ByteScan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace viewer {
 namespace {
 
@@ -39,7 +43,46 @@ void ForEachBreakByte(std::string_view Text, std::size_t From, std::size_t To, T
     if (IsBreakByte(text[i])) Visit(i);
 }
 
+// Whether the run of breaks that holds the break bytes at At and At + 1 has two
+// breaks or more: it does unless the two are one CR LF (a third byte settles it).
+bool TwoBreaksAt(std::string_view Text, std::size_t At, std::size_t To) {
+  if (!(Text[At] == '\r' && Text[At + 1] == '\n')) return true;
+  return At + 2 < To && IsBreakByte(Text[At + 2]);
+}
+
 }  // namespace
+
+std::size_t FindSeparatorRun(std::string_view Text, std::size_t From, std::size_t To) {
+  const char* text = Text.data();
+  std::size_t i = From;
+#if defined(__SSE2__)
+  if (kWide) {
+    // Two break bytes in a row that are not one CR LF, or three in a row.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    auto load = [text](std::size_t at) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    };
+    for (; i + 18 <= To; i += 16) {
+      const __m128i v0 = load(i), v1 = load(i + 1), v2 = load(i + 2);
+      const __m128i cr0 = _mm_cmpeq_epi8(v0, cr);
+      const __m128i lf1 = _mm_cmpeq_epi8(v1, lf);
+      const __m128i b0 = _mm_or_si128(cr0, _mm_cmpeq_epi8(v0, lf));
+      const __m128i b1 = _mm_or_si128(_mm_cmpeq_epi8(v1, cr), lf1);
+      const __m128i b2 = _mm_or_si128(_mm_cmpeq_epi8(v2, cr), _mm_cmpeq_epi8(v2, lf));
+      const __m128i pair = _mm_and_si128(b0, b1);
+      const __m128i hits =
+          _mm_or_si128(_mm_andnot_si128(_mm_and_si128(cr0, lf1), pair), _mm_and_si128(pair, b2));
+      const int mask = _mm_movemask_epi8(hits);
+      if (mask != 0)
+        return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  for (; i + 1 < To; ++i)
+    if (IsBreakByte(text[i]) && IsBreakByte(text[i + 1]) && TwoBreaksAt(Text, i, To)) return i;
+  return To;
+}
 
 TTextShape MeasureText(std::string_view Bytes) {
   TTextShape shape;

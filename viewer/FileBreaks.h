@@ -35,6 +35,11 @@ struct TTextShape {
 [[nodiscard]] std::size_t FindBreakByteBefore(std::string_view Text, std::size_t From,
                                               std::size_t To);
 
+// A byte of the first run of two breaks or more (a paragraph separator of the
+// loaded text) that lies in [From, To) of Text, or To. The run may begin in front
+// of the byte, but not in front of From.
+[[nodiscard]] std::size_t FindSeparatorRun(std::string_view Text, std::size_t From, std::size_t To);
+
 // The offset behind the break that begins at At (a CR or LF of Text).
 [[nodiscard]] inline std::size_t BreakEnd(std::string_view Text, std::size_t At) {
   return Text[At] == '\r' && At + 1 < Text.size() && Text[At + 1] == '\n' ? At + 2 : At + 1;

@@ -37,14 +37,13 @@ TBreakRun ReadBreakRun(std::string_view Text, std::size_t Start, std::size_t To)
 // Where the paragraph that holds From ends: at the first separator behind From,
 // or at To. From follows a byte that is no break, or is where the search begins.
 std::size_t ParagraphEnd(std::string_view Text, std::size_t From, std::size_t To) {
-  std::size_t x = From;
-  for (;;) {
-    const std::size_t p = FindBreakByte(Text, x, To);
-    if (p == To) return To;
-    const TBreakRun run = ReadBreakRun(Text, p, To);
-    if (run.Breaks >= 2) return p;
-    x = run.End;
-  }
+  const std::size_t at = FindSeparatorRun(Text, From, To);
+  if (at == To) return To;
+  // Back to the start of the run the separator lies in.
+  std::size_t start = at;
+  while (start > From && IsBreakByte(Text[start - 1]))
+    --start;
+  return start;
 }
 
 // Where the paragraph that holds Match begins: at the last separator in front of
@@ -155,7 +154,9 @@ TStreamTally TStreamFilter::Run(std::string_view Text, std::size_t From, std::si
       Kept.Keep(bytes, red);
       ++tally.KeptUnits;
       tally.EndsWithBreak = !bytes.empty() && IsBreakByte(bytes.back());
-      tally.KeptBreaks += block_ ? MeasureText(bytes).Breaks : (tally.EndsWithBreak ? 1 : 0);
+      if (counted_) {
+        tally.KeptBreaks += block_ ? MeasureText(bytes).Breaks : (tally.EndsWithBreak ? 1 : 0);
+      }
     }
     pos = end;
   }
@@ -177,9 +178,7 @@ std::size_t TStreamFilter::CutAt(std::string_view Text, std::size_t From, std::s
       x = ReadBreakRun(Text, p, size).End;
       continue;
     }
-    const TBreakRun run = ReadBreakRun(Text, p, size);
-    if (run.Breaks >= 2) return p;
-    x = run.End;
+    return ParagraphEnd(Text, p, size);
   }
 }
 

@@ -45,7 +45,7 @@ struct TStreamTally {
   // nothing has found nothing (see Found()).
   std::int64_t Matches = 0;
   std::int64_t KeptUnits = 0;
-  // Line breaks in the kept units.
+  // Line breaks in the kept units (when the filter counts).
   std::int64_t KeptBreaks = 0;
   // Whether the last kept unit ends with a line break.
   bool EndsWithBreak = false;

@@ -141,11 +141,10 @@ TEST(StreamFilter, MatchesTheLoadedRun) {
           ASSERT_EQ(got.Found, want.Found);
           ASSERT_EQ(got.Lines, want.Found == 0 ? 0 : want.Lines);
         }
-        // Deciding units without counting keeps the same text and lines.
+        // Deciding units without counting keeps the same text.
         const TResult decided = Streamed(text, request, 7, false);
         ASSERT_EQ(decided.Text, want.Text);
         ASSERT_EQ(decided.Found > 0, want.Found > 0);
-        ASSERT_EQ(decided.Lines, want.Found == 0 ? 0 : want.Lines);
       }
     }
   }

@@ -30,10 +30,14 @@ constexpr std::size_t kWindow = 8u << 20;
 constexpr std::size_t kStretch = 4u << 20;
 
 bool AllAscii(std::string_view Bytes) {
-  unsigned char any = 0;
-  for (const char c : Bytes)
-    any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+  constexpr std::size_t kStep = 4096;
+  for (std::size_t from = 0; from < Bytes.size(); from += kStep) {
+    unsigned char any = 0;
+    for (const char c : Bytes.substr(from, kStep))
+      any |= static_cast<unsigned char>(c);
+    if (any >= 0x80) return false;
+  }
+  return true;
 }
 
 // What DetectTextEncoding says of the whole file, found window by window. Windows
