@@ -45,6 +45,9 @@ class TUnitWriter final : public viewer::TKeptUnits {
   // Each character's bytes (up to three, little-endian) and, in the top byte, how
   // many there are.
   std::array<std::uint32_t, 256> code_{};
+  // What the wide step does: nothing, Cyrillic letters and ASCII to UTF-8, or a copy.
+  enum class TWide { None, Cyrillic, Copy };
+  TWide wide_ = TWide::None;
   std::string buffer_;
   std::size_t used_ = 0;
   bool color_ = false;

@@ -327,13 +327,24 @@ TEST_F(DarvenaFilter, FileAndStandardInputGiveTheSameResult) {
       {"-p", "--encoding=cp1251", "--color=always", "ё"},
       {"-l", "--stats", "дом"},
   };
+  // Long runs of letters and ASCII, which the writer converts sixteen at a time,
+  // and every other byte value.
+  const std::string longRun =
+      Utf8ToAnsi("Длинная строка: Кот И ПЁС, the dog, ЪЫЬЭЮЯ абвгдежзийклмнопрстуфхцчшщъыьэюя");
+  std::string everyByte;
+  for (int c = 1; c < 256; ++c)
+    if (c != '\r' && c != '\n') everyByte += static_cast<char>(c);
   std::mt19937 rng(11);
   const fs::path doc = machine_.Root() / "random.txt";
   for (int round = 0; round < 25; ++round) {
     std::string text;
     const int count = static_cast<int>(rng() % 60);
-    for (int k = 0; k < count; ++k)
-      text += Utf8ToAnsi(tokens[rng() % std::size(tokens)]);
+    for (int k = 0; k < count; ++k) {
+      const std::size_t pick = rng() % (std::size(tokens) + 2);
+      text += pick == std::size(tokens)       ? longRun
+              : pick == std::size(tokens) + 1 ? everyByte
+                                              : Utf8ToAnsi(tokens[pick]);
+    }
     WriteFileBytes(doc, text);
     for (const auto& run : runs) {
       SCOPED_TRACE(::testing::PrintToString(text) + " " + run.back());
