@@ -144,7 +144,7 @@ TStreamedDocument::TOutcome TStreamedDocument::Filter(const viewer::TFilterReque
   };
   std::vector<std::unique_ptr<TUnitWriter>> writers;
   for (std::size_t k = 0; k < threads; ++k)
-    writers.push_back(std::make_unique<TUnitWriter>(Style, -1));
+    writers.push_back(std::make_unique<TUnitWriter>(Style));
   std::deque<TStretch> running;
   viewer::TStreamTally total;
   TOutcome outcome;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view kRedOn = "\x1b[31m";
 constexpr std::string_view kColourOff = "\x1b[0m";
-constexpr std::size_t kFlushAt = 1 << 20;
+constexpr std::size_t kFirstCapacity = 1 << 20;
 // Bytes converted between two checks of the buffer's room.
 constexpr std::size_t kPiece = 1 << 16;
 // Every character writes four bytes and keeps as many as it needs; a wide step
@@ -96,7 +96,7 @@ std::size_t CopyWithoutBreaks(const unsigned char* In, char*& Out) {
 
 }  // namespace
 
-TUnitWriter::TUnitWriter(const TWriteStyle& Style, int Fd) : color_(Style.Color), fd_(Fd) {
+TUnitWriter::TUnitWriter(const TWriteStyle& Style) : color_(Style.Color) {
   for (int c = 0; c < 256; ++c) {
     const std::string one(1, static_cast<char>(c));
     std::string bytes = Style.Encoding == TOutputEncoding::Utf8 ? platform::AnsiToUtf8(one) : one;
@@ -121,18 +121,26 @@ TUnitWriter::TUnitWriter(const TWriteStyle& Style, int Fd) : color_(Style.Color)
     wide_ = TWide::Copy;
   }
 #endif
-  buffer_.resize(kFlushAt + kPiece * 3 + 64);
+  Grow(kFirstCapacity + kPiece * 3 + kSlack);
 }
 
 void TUnitWriter::Reserve(std::size_t Bytes) {
-  if (fd_ >= 0 && used_ >= kFlushAt) WriteOut(fd_);
   const std::size_t need = used_ + Bytes + kSlack;
-  if (need > buffer_.size()) buffer_.resize(std::max(need, buffer_.size() * 2));
+  if (need > capacity_) Grow(std::max(need, capacity_ * 2));
+}
+
+void TUnitWriter::Grow(std::size_t Capacity) {
+  // Left uninitialised: only what is written is touched, and only what is used is
+  // copied.
+  std::unique_ptr<char[]> larger(new char[Capacity]);
+  if (used_ > 0) std::memcpy(larger.get(), buffer_.get(), used_);
+  buffer_ = std::move(larger);
+  capacity_ = Capacity;
 }
 
 void TUnitWriter::Append(std::string_view Bytes) {
   Reserve(Bytes.size());
-  std::memcpy(buffer_.data() + used_, Bytes.data(), Bytes.size());
+  std::memcpy(buffer_.get() + used_, Bytes.data(), Bytes.size());
   used_ += Bytes.size();
 }
 
@@ -143,7 +151,7 @@ void TUnitWriter::Convert(std::string_view Bytes) {
   while (i < n) {
     const std::size_t stop = std::min(n, i + kPiece);
     Reserve((stop - i) * 3);
-    char* out = buffer_.data() + used_;
+    char* out = buffer_.get() + used_;
     // Sixteen or eight characters a step where the wide step takes them, else four
     // a step while none of them is a CR; a CR is taken alone.
     while (i < stop) {
@@ -180,7 +188,7 @@ void TUnitWriter::Convert(std::string_view Bytes) {
       ++i;
       if (c == '\r' && i < n && in[i] == '\n') ++i;
     }
-    used_ = static_cast<std::size_t>(out - buffer_.data());
+    used_ = static_cast<std::size_t>(out - buffer_.get());
   }
 }
 
@@ -207,7 +215,7 @@ void TUnitWriter::EndText() {
 bool TUnitWriter::WriteOut(int Fd) {
   std::size_t done = 0;
   while (done < used_ && !failed_) {
-    const ssize_t n = write(Fd, buffer_.data() + done, used_ - done);
+    const ssize_t n = write(Fd, buffer_.get() + done, used_ - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failed_ = true;

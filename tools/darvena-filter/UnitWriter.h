@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,17 +18,14 @@ namespace filtertool {
 
 class TUnitWriter final : public viewer::TKeptUnits {
  public:
-  // Fd: where the buffer goes whenever it holds a megabyte; -1 keeps everything in
-  // the buffer for the caller to take (Text) and write (WriteOut).
-  TUnitWriter(const TWriteStyle& Style, int Fd);
+  // Everything stays in the buffer until WriteOut.
+  explicit TUnitWriter(const TWriteStyle& Style);
 
   void Keep(std::string_view Unit, const std::vector<viewer::TByteSpan>& Red) override;
 
   // The line break behind a last unit that has none.
   void EndText();
 
-  // What the buffer holds.
-  [[nodiscard]] std::string_view Text() const { return {buffer_.data(), used_}; }
   void Clear() { used_ = 0; }
 
   // Writes the buffer to Fd and empties it; false (and from then on Failed) on a
@@ -38,6 +36,7 @@ class TUnitWriter final : public viewer::TKeptUnits {
  private:
   // Room for Bytes more characters (and the table's slack) behind the used part.
   void Reserve(std::size_t Bytes);
+  void Grow(std::size_t Capacity);
   // Appends Bytes, each through the table; Breaks: line breaks may be among them.
   void Convert(std::string_view Bytes);
   void Append(std::string_view Bytes);
@@ -48,10 +47,10 @@ class TUnitWriter final : public viewer::TKeptUnits {
   // What the wide step does: nothing, Cyrillic letters and ASCII to UTF-8, or a copy.
   enum class TWide { None, Cyrillic, Copy };
   TWide wide_ = TWide::None;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   bool color_ = false;
-  int fd_ = -1;
   bool failed_ = false;
 };
 
