@@ -15,11 +15,11 @@
 # as the viewer does. Three words are three peers in a pipe (each keeps what the
 # one before it kept), as the filter's passes do.
 #
-# Needs: ripgrep (installed here when missing, as scripts/deps.sh does), grep,
-# perl, iconv and GNU time (/usr/bin/time). Environment: RUNS (runs per figure;
-# default 5 below 100 MB, 3 from there on), SLOW_RUNS (runs of a peer that takes
-# over ten seconds; default 1), BENCH_DIR (scratch folder, default
-# /tmp/darvena-bench), RESULTS.
+# Needs: ripgrep and GNU time (/usr/bin/time), which scripts/deps.sh installs
+# (ripgrep is installed here too when missing), grep, perl and iconv.
+# Environment: RUNS (runs per figure; default 5 below 100 MB, 3 from there on),
+# SLOW_RUNS (runs of a peer that takes over ten seconds; default 1), BENCH_DIR
+# (scratch folder, default /tmp/darvena-bench), RESULTS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

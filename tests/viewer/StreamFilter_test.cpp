@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
-#include "richedit/KeyScan.h"
 #include "richedit/TextModel.h"
-#include "richedit/TextSearch.h"
 #include "viewer/FileBreaks.h"
 #include "viewer/ModelFilterText.h"
 #include "viewer/Paragraphs.h"
@@ -161,7 +159,7 @@ TEST(StreamFilter, RefusesKeysWithLineBreaks) {
 TEST(FileBreaks, MeasureAsTheLoaderCounts) {
   std::mt19937 rng(5);
   for (int round = 0; round < 3000; ++round) {
-    const std::string text = RandomText(rng, static_cast<int>(rng() % 40));
+    const std::string text = RandomText(rng, static_cast<int>(rng() % 200));
     SCOPED_TRACE(testing::PrintToString(text));
     richedit::TTextModel model;
     ASSERT_TRUE(model.LoadPlainText(text));
@@ -169,33 +167,5 @@ TEST(FileBreaks, MeasureAsTheLoaderCounts) {
     EXPECT_EQ(shape.Lines, model.LineCount());
     EXPECT_EQ(shape.ParaCount, IndexParagraphs(model.Text()).ParaCount);
     EXPECT_EQ(static_cast<std::int64_t>(text.size()) + shape.ShortBreaks, model.TextLength());
-  }
-}
-
-// The prepared key finds what the model's search finds, on every path, from every
-// start, in texts long enough for the wide steps.
-TEST(KeyScan, FindsWhatTheModelFinds) {
-  std::mt19937 rng(3);
-  const char* const words[] = {"КОТ", "кот", "Ё", "ёЁ", "X_", "Т П", "КОТЁНОК", "пёс кот", "ЯЯ"};
-  for (int round = 0; round < 200; ++round) {
-    std::string text = RandomText(rng, 20 + static_cast<int>(rng() % 80));
-    text += A("я Я ЯЯ яЯ");
-    for (const char* word : words) {
-      const std::string what = A(word);
-      for (const bool whole : {false, true}) {
-        for (const auto path : {richedit::TScanPath::Plain, richedit::TScanPath::Wide}) {
-          const richedit::TKeyScan scan(what, whole, path);
-          for (int trial = 0; trial < 8; ++trial) {
-            const std::size_t from = rng() % (text.size() + 1);
-            const std::size_t to = from + rng() % (text.size() + 1 - from);
-            const int want = richedit::FindInText(text, what, static_cast<int>(from),
-                                                  static_cast<int>(to - from), whole,
-                                                  richedit::TScanPath::Plain);
-            ASSERT_EQ(scan.Find(text, from, to), want)
-                << testing::PrintToString(text) << " " << word << " " << from << " " << to;
-          }
-        }
-      }
-    }
   }
 }

@@ -68,25 +68,41 @@ viewer::TTextEncoding DetectEncoding(const TMappedFile& File) {
   return multiByte ? TTextEncoding::Utf8 : TTextEncoding::Cp1251;
 }
 
-// MeasureText over the whole file, window by window: windows end between two bytes
-// that are no line breaks, so that no run of breaks is cut.
+// MeasureText over the whole file, window by window on every core: windows end
+// between two bytes that are no line breaks, so that no run of breaks is cut and
+// their counts add up.
 viewer::TTextShape MeasureFile(const TMappedFile& File) {
   const std::string_view bytes = File.Bytes();
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  struct TWindow {
+    std::size_t From = 0;
+    std::size_t To = 0;
+    std::future<viewer::TTextShape> Shape;
+  };
+  std::deque<TWindow> running;
   viewer::TTextShape whole;
   bool endsWithBreak = false;
-  std::size_t from = 0;
-  while (from < bytes.size()) {
-    std::size_t to = std::min(bytes.size(), from + kWindow);
-    while (to < bytes.size() &&
-           (viewer::IsBreakByte(bytes[to]) || viewer::IsBreakByte(bytes[to - 1])))
-      ++to;
-    const viewer::TTextShape shape = viewer::MeasureText(bytes.substr(from, to - from));
+  std::size_t next = 0;
+  for (;;) {
+    while (running.size() < threads && next < bytes.size()) {
+      std::size_t to = std::min(bytes.size(), next + kWindow);
+      while (to < bytes.size() &&
+             (viewer::IsBreakByte(bytes[to]) || viewer::IsBreakByte(bytes[to - 1])))
+        ++to;
+      const std::string_view window = bytes.substr(next, to - next);
+      running.push_back({next, to, std::async(std::launch::async, [window] {
+                           return viewer::MeasureText(window);
+                         })});
+      next = to;
+    }
+    if (running.empty()) break;
+    const viewer::TTextShape shape = running.front().Shape.get();
     whole.Breaks += shape.Breaks;
     whole.ShortBreaks += shape.ShortBreaks;
     whole.ParaCount += shape.ParaCount - 1;
     endsWithBreak = shape.Lines == shape.Breaks;
-    File.Release(from, to);
-    from = to;
+    File.Release(running.front().From, running.front().To);
+    running.pop_front();
   }
   if (!bytes.empty()) whole.Lines = whole.Breaks + (endsWithBreak ? 0 : 1);
   return whole;
