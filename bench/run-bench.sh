@@ -19,13 +19,13 @@
 # (ripgrep is installed here too when missing), grep, perl and iconv.
 # Environment: RUNS (runs per figure; default 5 below 100 MB, 3 from there on),
 # SLOW_RUNS (runs of a peer that takes over ten seconds; default 1), BENCH_DIR
-# (scratch folder, default /tmp/darvena-bench), RESULTS.
+# (scratch folder, default /tmp/darvena-filter-bench), RESULTS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10 100 500)
-work=${BENCH_DIR:-/tmp/darvena-bench}
+work=${BENCH_DIR:-/tmp/darvena-filter-bench}
 results=${RESULTS:-$root/bench/RESULTS.md}
 export LC_ALL=C.UTF-8
 export DARVENA_MACHINE=$work/machine

@@ -149,9 +149,11 @@ TStreamedDocument::TOutcome TStreamedDocument::Filter(const viewer::TFilterReque
   if (Stretch == 0) Stretch = kStretch;
   const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
 
-  // Each stretch is filtered into a writer of its own, on a thread of its own;
-  // the stretches are written out in order, each as soon as it and those before it
-  // are done, and a writer is used again once its stretch is out.
+  // Each stretch is filtered into a writer of its own, on a thread of its own, as
+  // many at once as there are cores; the stretches are written out in order, each
+  // as soon as it and those before it are done. The next stretch starts before the
+  // one done is written, so there is one writer more than threads, and a writer is
+  // used again once its stretch is out.
   struct TStretch {
     std::size_t From = 0;
     std::size_t To = 0;
@@ -159,19 +161,19 @@ TStreamedDocument::TOutcome TStreamedDocument::Filter(const viewer::TFilterReque
     std::future<viewer::TStreamTally> Tally;
   };
   std::vector<std::unique_ptr<TUnitWriter>> writers;
-  for (std::size_t k = 0; k < threads; ++k)
+  for (std::size_t k = 0; k <= threads; ++k)
     writers.push_back(std::make_unique<TUnitWriter>(Style));
   std::deque<TStretch> running;
   viewer::TStreamTally total;
   TOutcome outcome;
   std::size_t next = 0;
   std::size_t count = 0;
-  for (;;) {
+  auto startStretches = [&] {
     while (running.size() < threads && next < text.size()) {
       TStretch stretch;
       stretch.From = next;
       stretch.To = filter.CutAt(text, next, next + Stretch);
-      stretch.Writer = writers[count++ % threads].get();
+      stretch.Writer = writers[count++ % writers.size()].get();
       stretch.Writer->Clear();
       stretch.Tally = std::async(std::launch::async, [&filter, text, from = stretch.From,
                                                       to = stretch.To, writer = stretch.Writer]() {
@@ -180,12 +182,15 @@ TStreamedDocument::TOutcome TStreamedDocument::Filter(const viewer::TFilterReque
       next = stretch.To;
       running.push_back(std::move(stretch));
     }
-    if (running.empty()) break;
-    TStretch& done = running.front();
+  };
+  startStretches();
+  while (!running.empty()) {
+    TStretch done = std::move(running.front());
+    running.pop_front();
     total.Append(done.Tally.get());
+    startStretches();
     if (outcome.Written) outcome.Written = done.Writer->WriteOut(STDOUT_FILENO);
     file_->Release(done.From, done.To);
-    running.pop_front();
   }
   if (total.KeptUnits > 0 && !total.EndsWithBreak && outcome.Written) {
     writers.front()->EndText();
