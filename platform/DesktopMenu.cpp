@@ -282,6 +282,15 @@ void MirrorShortcut(std::string_view linkPath, const TShellLinkData& link) {
   });
 }
 
+void MirrorShortcutFile(std::string_view linkPath) {
+  Guarded([&] {
+    const std::optional<fs::path> posix = LinkPosix(linkPath);
+    if (!posix) return;
+    const std::optional<TShellLinkData> link = DecodeShellLink(ReadText(*posix));
+    if (link) MirrorShortcut(linkPath, *link);
+  });
+}
+
 void ForgetDeletedShortcuts() {
   Guarded([] {
     const std::optional<fs::path> home = DataHome();

@@ -32,6 +32,10 @@ namespace platform {
 // when it lies in a menu or desktop folder of the machine.
 void MirrorShortcut(std::string_view linkPath, const TShellLinkData& link);
 
+// Mirrors the shortcut file at linkPath as it now stands on disk, after it was moved
+// or copied there; a file that is no shell link gets no entry.
+void MirrorShortcutFile(std::string_view linkPath);
+
 // Removes this machine's desktop entries (and their icons) whose shortcut file no
 // longer exists. The file routines call it after deleting a shortcut or a folder.
 void ForgetDeletedShortcuts();

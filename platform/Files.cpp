@@ -273,12 +273,18 @@ TWinResult MoveFile(std::string_view from, std::string_view to, bool replaceExis
       return TWinResult::Fail(kErrorPathNotFound);
     }
   }
-  if (rename(source->c_str(), target->c_str()) == 0) return TWinResult::Ok();
-  if (errno != EXDEV) return TWinResult::Fail(WinErrorOf(errno));
-  if (S_ISDIR(src.st_mode)) return TWinResult::Fail(kErrorNotSameDevice);
-  // Another file system: copy, then remove the original.
-  if (TWinResult r = CopyFile(from, to, !replaceExisting); !r) return r;
-  if (unlink(source->c_str()) != 0) return TWinResult::Fail(WinErrorOf(errno));
+  if (rename(source->c_str(), target->c_str()) != 0) {
+    if (errno != EXDEV) return TWinResult::Fail(WinErrorOf(errno));
+    if (S_ISDIR(src.st_mode)) return TWinResult::Fail(kErrorNotSameDevice);
+    // Another file system: copy, then remove the original.
+    if (TWinResult r = CopyFile(from, to, !replaceExisting); !r) return r;
+    if (unlink(source->c_str()) != 0) return TWinResult::Fail(WinErrorOf(errno));
+  }
+  // A shortcut of the menu or the desktop takes its desktop entry along.
+  if (AnsiSameText(ExtractFileExt(from), ".lnk") || AnsiSameText(ExtractFileExt(to), ".lnk")) {
+    ForgetDeletedShortcuts();
+    MirrorShortcutFile(to);
+  }
   return TWinResult::Ok();
 }
 
@@ -306,7 +312,7 @@ TWinResult CopyFile(std::string_view from, std::string_view to, bool failIfExist
   } else if (MissingError(*target) == kErrorPathNotFound) {
     return TWinResult::Fail(kErrorPathNotFound);
   }
-  return ReplaceAtomically(*target, src.st_mode & 07777, [&](int out) {
+  const TWinResult copied = ReplaceAtomically(*target, src.st_mode & 07777, [&](int out) {
     char buffer[1 << 16];
     for (;;) {
       const ssize_t n = read(in, buffer, sizeof buffer);
@@ -316,6 +322,9 @@ TWinResult CopyFile(std::string_view from, std::string_view to, bool failIfExist
       if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
     }
   });
+  // A shortcut copied into the menu or onto the desktop appears there.
+  if (copied && AnsiSameText(ExtractFileExt(to), ".lnk")) MirrorShortcutFile(to);
+  return copied;
 }
 
 bool WriteProtected(std::string_view path) {

@@ -11,7 +11,7 @@ packages=(
   fonts-liberation fonts-dejavu-core fontconfig
   xdg-utils
   liblnk-utils desktop-file-utils appstream help2man man-db binutils qt6-translations-l10n
-  xvfb openbox xdotool x11-utils imagemagick
+  xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
   ripgrep time
 )
 

@@ -6,6 +6,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/CodePageTables.h"
+#include "viewer/Utf8Validity.h"
 
 namespace viewer {
 namespace {
@@ -51,41 +52,6 @@ inline void PutCode(char*& Out, char32_t U, const TAnsiFromBmp& Table, std::size
   }
 }
 
-inline std::uint64_t Load8(const unsigned char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// The length of the well-formed UTF-8 sequence at P (before End) whose first byte is
-// not ASCII, or 0 when it is malformed. The ranges of the second byte exclude
-// overlong forms, surrogates and code points beyond U+10FFFF.
-inline int Utf8SequenceLength(const unsigned char* P, const unsigned char* End) {
-  const unsigned char b0 = P[0];
-  int length;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (End - P < length) return 0;
-  if (P[1] < low || P[1] > high) return 0;
-  for (int k = 2; k < length; ++k)
-    if ((P[k] & 0xC0) != 0x80) return 0;
-  return length;
-}
-
 inline char32_t Utf8Code(const unsigned char* P, int Length) {
   switch (Length) {
     case 2:
@@ -100,57 +66,6 @@ inline char32_t Utf8Code(const unsigned char* P, int Length) {
   }
 }
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
-// Valid UTF-8 from Begin to End that holds at least one multi-byte sequence.
-//
-// Cyrillic text is made of ASCII and two-byte sequences; eight bytes of such text
-// are checked at once. In each word every continuation byte must follow a lead byte
-// (the previous word's last byte counts for the first), no other byte may have its
-// two top bits set, and no lead may be C0 or C1 (overlong forms). Any other word
-// (three- and four-byte sequences, faults) is checked one sequence at a time from
-// the sequence boundary before it.
-bool IsMultiByteUtf8(const unsigned char* P, const unsigned char* End) {
-  std::uint64_t seen = 0;  // continuation bytes met in words checked at once
-  bool multiByte = false;
-  std::uint64_t carry = 0;  // 0x80 when the byte before P opened a two-byte sequence
-  while (P < End) {
-    if (End - P >= 8) {
-      const std::uint64_t v = Load8(P);
-      const std::uint64_t bit7 = v & kHighBits;
-      const std::uint64_t bit6 = (v << 1) & kHighBits;
-      const std::uint64_t bit5 = (v << 2) & kHighBits;
-      const std::uint64_t cont = bit7 & ~bit6;
-      const std::uint64_t lead = bit7 & bit6;
-      const std::uint64_t low = v & (0x1E * kOnes);
-      const std::uint64_t lowZero = ~(((low & (0x7F * kOnes)) + 0x7F * kOnes) | low) & kHighBits;
-      if ((lead & (bit5 | lowZero)) == 0 && cont == ((lead << 8) | carry)) {
-        seen |= cont;
-        carry = lead >> 56;
-        P += 8;
-        continue;
-      }
-      // Back to the boundary of the sequence the previous word opened.
-      if (carry != 0) --P;
-      carry = 0;
-    } else if (carry != 0) {
-      --P;
-      carry = 0;
-    }
-    if (*P < 0x80) {
-      ++P;
-      continue;
-    }
-    const int length = Utf8SequenceLength(P, End);
-    if (length == 0) return false;
-    multiByte = true;
-    P += length;
-  }
-  // A lead byte at the very end was left open: UTF-8 it is not.
-  if (carry != 0) return false;
-  return multiByte || seen != 0;
-}
-
 // UTF-8 from Text[From] on, in place; each malformed byte becomes one replacement.
 std::size_t DecodeUtf8(std::string& Text, std::size_t From) {
   const TAnsiFromBmp& table = AnsiFromBmp();
@@ -159,8 +74,27 @@ std::size_t DecodeUtf8(std::string& Text, std::size_t From) {
   const auto* end = reinterpret_cast<const unsigned char*>(Text.data()) + Text.size();
   char* out = Text.data();
   while (p < end) {
+    // Runs of ASCII eight bytes at a time; the word is taken before it is written,
+    // so the writing behind the reading never overlaps what is still to be read.
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        std::memcpy(out, &word, sizeof word);
+        out += sizeof word;
+        p += sizeof word;
+        continue;
+      }
+    }
     if (*p < 0x80) {
       *out++ = static_cast<char>(*p++);
+      continue;
+    }
+    // Two-byte sequences (Cyrillic, Latin letters with marks, quotes, №) without
+    // the general check: C2..DF and a continuation are always well-formed.
+    if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      PutCode(out, (static_cast<char32_t>(p[0] & 0x1F) << 6) | (p[1] & 0x3F), table, replaced);
+      p += 2;
       continue;
     }
     const int length = Utf8SequenceLength(p, end);
@@ -245,8 +179,7 @@ TTextEncoding DetectTextEncoding(std::string_view Bytes) {
   if (StartsWith(Bytes, kUtf8Mark)) return TTextEncoding::Utf8Bom;
   if (StartsWith(Bytes, kUtf16LeMark)) return TTextEncoding::Utf16Le;
   if (StartsWith(Bytes, kUtf16BeMark)) return TTextEncoding::Utf16Be;
-  const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
-  return IsMultiByteUtf8(p, p + Bytes.size()) ? TTextEncoding::Utf8 : TTextEncoding::Cp1251;
+  return IsMultiByteUtf8(Bytes) ? TTextEncoding::Utf8 : TTextEncoding::Cp1251;
 }
 
 TDecodedText DecodeDocumentText(std::string& Bytes, TInputEncoding Wanted) {

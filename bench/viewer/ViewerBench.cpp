@@ -134,7 +134,9 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     const viewer::TTextEncoding readAs = viewer::DetectTextEncoding(bytes);
     detect = Seconds(start);
-    bytes += '\xFF';
+    // The last byte made bad in place: a longer copy would be timed on pages the
+    // kernel has just handed out, not on the text as the load reads it.
+    if (!bytes.empty()) bytes.back() = '\xFF';
     start = std::chrono::steady_clock::now();
     const viewer::TTextEncoding readAsBad = viewer::DetectTextEncoding(bytes);
     detectBad = Seconds(start);

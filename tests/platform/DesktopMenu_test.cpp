@@ -205,6 +205,42 @@ TEST(DesktopMenu, EntriesGoWithTheirShortcuts) {
   SetProcessElevated(false);
 }
 
+TEST(DesktopMenu, EntriesFollowShortcutsMovedAndCopied) {
+  TTempMachine m;
+  TComThread com;
+  SetProcessElevated(true);
+  const std::string viewer = "C:\\Program Files\\Darvena\\Darvena.exe";
+  MakeProgram(m, viewer, true);
+  const std::string group = std::string(layout::kCommonPrograms) + "\\Darvena";
+  ASSERT_TRUE(ForceDirectories(group));
+  const std::string outside = UserProfileFolder() + "\\Darvena.lnk";
+  const std::string inGroup = group + "\\Darvena.lnk";
+  const std::string renamed = group + "\\" + kRus + ".lnk";
+  const std::string onDesktop = UserProfileFolder() + "\\" + layout::kDesktop + "\\Darvena.lnk";
+  ASSERT_EQ(SaveLink(outside, viewer), S_OK);
+  ASSERT_TRUE(Entries(m).empty());
+
+  ASSERT_TRUE(MoveFile(outside, inGroup));
+  EXPECT_TRUE(fs::exists(*DesktopEntryFor(inGroup))) << "moved into the menu";
+  ASSERT_TRUE(MoveFile(inGroup, renamed));
+  EXPECT_FALSE(fs::exists(*DesktopEntryFor(inGroup))) << "renamed in the menu";
+  ASSERT_TRUE(fs::exists(*DesktopEntryFor(renamed)));
+  EXPECT_NE(ReadFileBytes(*DesktopEntryFor(renamed)).find("Name=" + kRusUtf8), std::string::npos);
+  ExpectValid(*DesktopEntryFor(renamed));
+  ASSERT_TRUE(CopyFile(renamed, onDesktop, true));
+  EXPECT_TRUE(fs::exists(*DesktopEntryFor(onDesktop))) << "copied onto the desktop";
+  EXPECT_TRUE(fs::exists(*DesktopEntryFor(renamed))) << "the original stays";
+
+  ASSERT_TRUE(MoveFile(renamed, outside));
+  EXPECT_FALSE(fs::exists(*DesktopEntryFor(renamed))) << "moved out of the menu";
+  // A file that only has the name of a shortcut gets no entry.
+  ASSERT_TRUE(WriteWholeFile(outside, "not a shell link"));
+  ASSERT_TRUE(MoveFile(outside, inGroup, true));
+  EXPECT_FALSE(fs::exists(*DesktopEntryFor(inGroup)));
+  ASSERT_TRUE(DeleteFile(onDesktop));
+  EXPECT_TRUE(Entries(m).empty());
+}
+
 TEST(DesktopMenu, ShortcutsElsewhereHaveNoEntry) {
   TTempMachine m;
   TComThread com;

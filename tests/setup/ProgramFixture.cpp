@@ -16,6 +16,7 @@ extern char** environ;
 
 namespace setup::test {
 
+using darvena::test::Digest;
 using darvena::test::ReadFileBytes;
 using darvena::test::WriteFileBytes;
 
@@ -148,9 +149,9 @@ std::string TSetupProgramTest::ViewerWithVersion(const std::string& Version) {
 }
 
 void TSetupProgramTest::ExpectInstalledFiles(const std::filesystem::path& Folder) {
-  EXPECT_EQ(ReadFileBytes(Folder / "Darvena.exe"), ReadFileBytes(DARVENA_EXE));
-  EXPECT_EQ(ReadFileBytes(Folder / "Uninstall.exe"), ReadFileBytes(UNINSTALL_EXE));
-  EXPECT_EQ(ReadFileBytes(Folder / "riched32.dll"), ReadFileBytes(RICHED32_DLL));
+  EXPECT_EQ(Digest(ReadFileBytes(Folder / "Darvena.exe")), Digest(ReadFileBytes(DARVENA_EXE)));
+  EXPECT_EQ(Digest(ReadFileBytes(Folder / "Uninstall.exe")), Digest(ReadFileBytes(UNINSTALL_EXE)));
+  EXPECT_EQ(Digest(ReadFileBytes(Folder / "riched32.dll")), Digest(ReadFileBytes(RICHED32_DLL)));
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(Folder))
     names.push_back(entry.path().filename().string());

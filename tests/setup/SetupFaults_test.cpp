@@ -12,6 +12,7 @@
 namespace setup::test {
 namespace {
 
+using darvena::test::Digest;
 using darvena::test::ReadFileBytes;
 using darvena::test::WriteFileBytes;
 
@@ -130,7 +131,7 @@ TEST_F(SetupFaultTest, AFullDiskLeavesNoTruncatedProgramFile) {
     ASSERT_NE(built, nullptr) << name;
     EXPECT_EQ(ReadFileBytes(entry.path()), ReadFileBytes(built)) << name;
   }
-  EXPECT_EQ(ReadFileBytes(folder / "Uninstall.exe"), ReadFileBytes(UNINSTALL_EXE));
+  EXPECT_EQ(Digest(ReadFileBytes(folder / "Uninstall.exe")), Digest(ReadFileBytes(UNINSTALL_EXE)));
   umount2(ProgramFiles().c_str(), MNT_DETACH);
 }
 

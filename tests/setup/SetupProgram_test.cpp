@@ -15,6 +15,7 @@
 namespace setup::test {
 namespace {
 
+using darvena::test::Digest;
 using darvena::test::ReadFileBytes;
 using darvena::test::RunProgram;
 using darvena::test::WriteFileBytes;
@@ -228,7 +229,7 @@ TEST_F(ReinstallTest, ANewerInstalledViewerIsReplacedOnlyWhenTheUserSaysSo) {
                 "1.4.0.7 with an older file version 1.4.0.6?");
   EXPECT_EQ(boxes[1].Flags, 0x42024u);
   EXPECT_FALSE(boxes[1].HasLanguage);
-  EXPECT_EQ(ReadFileBytes(Folder / "Darvena.exe"), newer);
+  EXPECT_EQ(Digest(ReadFileBytes(Folder / "Darvena.exe")), Digest(newer));
   EXPECT_FALSE(std::filesystem::exists(Folder / "~Darvena.exe"));
   EXPECT_TRUE(ViewerStartedFrom(Folder));
 
@@ -260,10 +261,10 @@ TEST_F(ReinstallTest, AViewerThatKeepsRunningKeepsItsFiles) {
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[1].Text, "Can't install file " + kProgramFolder + "Darvena.exe");
   EXPECT_EQ(boxes[2].Text, "Can't install file " + kProgramFolder + "riched32.dll");
-  EXPECT_EQ(ReadFileBytes(Folder / "Darvena.exe"), installed);
+  EXPECT_EQ(Digest(ReadFileBytes(Folder / "Darvena.exe")), Digest(installed));
   EXPECT_FALSE(std::filesystem::exists(Folder / "~Darvena.exe"));
   // The library the viewer loaded is in use too; the uninstaller is not.
-  EXPECT_EQ(ReadFileBytes(Folder / "Uninstall.exe"), ReadFileBytes(UNINSTALL_EXE));
+  EXPECT_EQ(Digest(ReadFileBytes(Folder / "Uninstall.exe")), Digest(ReadFileBytes(UNINSTALL_EXE)));
 
   // Let go, the viewer takes the request to quit it was sent.
   ASSERT_EQ(kill(viewer, SIGCONT), 0);

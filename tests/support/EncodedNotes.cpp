@@ -49,4 +49,17 @@ std::vector<TEncodedNotes> EncodedNotes() {
   };
 }
 
+bool IconvReadsUtf8(const std::string& Bytes) {
+  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
+  std::string out(Bytes.size() * 4 + 16, '\0');
+  char* src = const_cast<char*>(Bytes.data());
+  size_t srcLeft = Bytes.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  return r != static_cast<size_t>(-1);
+}
+
 }  // namespace darvena::test

@@ -20,4 +20,7 @@ struct TEncodedNotes {
 // a mark, KOI8-R and CP866.
 [[nodiscard]] std::vector<TEncodedNotes> EncodedNotes();
 
+// Whether iconv, the system's own converter, reads Bytes as UTF-8 without a fault.
+[[nodiscard]] bool IconvReadsUtf8(const std::string& Bytes);
+
 }  // namespace darvena::test

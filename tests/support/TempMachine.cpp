@@ -1,12 +1,42 @@
 #include "tests/support/TempMachine.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/Machine.h"
+#include "platform/Sha256.h"
+
 namespace darvena::test {
+namespace {
+
+// Ends every process still running on the machine at Root (a viewer the installer
+// started, a program a test left behind): those whose environment names it as
+// their machine. Only this user's processes can be read, and this one is spared.
+void EndProcessesOf(const std::filesystem::path& Root) {
+  const std::string mark = "DARVENA_MACHINE=" + Root.string();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid <= 1 || pid == ::getpid()) continue;
+    std::ifstream environ(entry.path() / "environ", std::ios::binary);
+    std::string variable;
+    while (std::getline(environ, variable, '\0')) {
+      if (variable == mark) {
+        ::kill(pid, SIGKILL);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 TTempMachine::TTempMachine() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "darvena-test-XXXXXX").string();
@@ -36,7 +66,11 @@ TTempMachine::~TTempMachine() {
     setenv("XDG_DATA_HOME", oldDataHome_.c_str(), 1);
   else
     unsetenv("XDG_DATA_HOME");
+  EndProcessesOf(root_);
   std::filesystem::remove_all(root_, ec);
+  // Elevation is the process's, and a test that took it leaves with its machine:
+  // the next test's machine starts with a process that is not elevated.
+  platform::SetProcessElevated(false);
 }
 
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
@@ -51,6 +85,16 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string Digest(const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text = std::to_string(bytes.size()) + " bytes, SHA-256 ";
+  for (const char c : platform::Sha256(bytes)) {
+    text += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+    text += kHex[static_cast<unsigned char>(c) & 0xF];
+  }
+  return text;
 }
 
 }  // namespace darvena::test

@@ -1,8 +1,9 @@
 // TTempMachine gives a test a machine of its own: a fresh temporary folder named by
-// DARVENA_MACHINE for the lifetime of the object, removed afterwards, with the
-// previous value of DARVENA_MACHINE and the current folder put back. XDG_DATA_HOME
-// points into the same folder meanwhile, so that nothing a test does (the desktop
-// menu's entries and icons) reaches the real home folder.
+// DARVENA_MACHINE for the lifetime of the object. Afterwards every process still
+// running on the machine is ended, the folder removed, and the previous value of
+// DARVENA_MACHINE and the current folder put back. XDG_DATA_HOME points into the
+// same folder meanwhile, so that nothing a test does (the desktop menu's entries
+// and icons) reaches the real home folder.
 #pragma once
 
 #include <filesystem>
@@ -37,5 +38,8 @@ class TTempMachine {
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 // Reads a whole POSIX file ("" when it is missing).
 [[nodiscard]] std::string ReadFileBytes(const std::filesystem::path& path);
+// Bytes as a test compares programs and other large files: their size and SHA-256
+// digest, so that a difference is told in one line, not as a diff of megabytes.
+[[nodiscard]] std::string Digest(const std::string& bytes);
 
 }  // namespace darvena::test

@@ -72,8 +72,14 @@ std::optional<int> TChild::Wait(std::chrono::milliseconds limit) {
 }
 
 std::string Capture(const std::string& command) {
+  // An X tool that hangs (seldom: ImageMagick's import has, waiting on a busy
+  // server) is ended after half a minute, and the test goes on with what it said.
+  std::string quoted = "'";
+  for (const char c : command)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
   std::string out;
-  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+  if (FILE* pipe = ::popen(("timeout -k 5 30 sh -c " + quoted + " 2>/dev/null").c_str(), "r")) {
     char buf[4096];
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
       out.append(buf, n);
@@ -98,6 +104,52 @@ int DisplayNumberFree(int from) {
         !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
       return n;
   return -1;
+}
+
+TManagedDisplay::TManagedDisplay(int Width, int Height, int FirstNumber) {
+  int number = FirstNumber;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    number_ = DisplayNumberFree(number);
+    if (number_ < 0) break;
+    if (Start(Width, Height)) return;
+    manager_.reset();
+    server_.reset();
+    number = number_ + 1;
+  }
+  number_ = -1;
+}
+
+bool TManagedDisplay::Start(int Width, int Height) {
+  namespace fs = std::filesystem;
+  const std::string display = ":" + std::to_string(number_);
+  server_ = std::make_unique<TChild>(std::vector<std::string>{
+      "Xvfb", display, "-screen", "0", std::to_string(Width) + "x" + std::to_string(Height) + "x24",
+      "-nolisten", "tcp"});
+  if (!server_->Started() ||
+      !Eventually([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number_)); },
+                  std::chrono::seconds(10)))
+    return false;
+  setenv("DISPLAY", display.c_str(), 1);
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("WAYLAND_DISPLAY");
+  auto manager = std::make_unique<TChild>(std::vector<std::string>{"openbox"});
+  if (!manager->Started() ||
+      !Eventually(
+          [] {
+            return Capture("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                   std::string::npos;
+          },
+          std::chrono::seconds(10)))
+    return false;
+  manager_ = std::move(manager);
+  return true;
+}
+
+TManagedDisplay::~TManagedDisplay() {
+  manager_.reset();
+  server_.reset();
+  unsetenv("DISPLAY");
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 int Field(const std::string& text, const std::string& label) {

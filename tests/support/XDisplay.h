@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,8 @@ class TChild {
   pid_t pid_ = -1;
 };
 
-// What command prints on its standard output.
+// What command (a shell command line) prints on its standard output; it is ended
+// when it runs longer than 30 seconds.
 std::string Capture(const std::string& command);
 
 // Repeats probe until it holds or the time is up.
@@ -41,6 +43,30 @@ bool Eventually(const std::function<bool()>& probe,
 
 // The first display number from `from` on that no server uses; -1 when none is free.
 [[nodiscard]] int DisplayNumberFree(int from);
+
+// An X server (Xvfb) of the given size with openbox managing its windows, for the
+// lifetime of the object; DISPLAY names it meanwhile (and QT_QPA_PLATFORM is
+// unset, so that Qt programs open real windows there). A server or window manager
+// that does not come up (seldom, on a loaded machine) is replaced by a fresh pair
+// on the next free number, three times at most.
+class TManagedDisplay {
+ public:
+  TManagedDisplay(int Width, int Height, int FirstNumber);
+  ~TManagedDisplay();
+  TManagedDisplay(const TManagedDisplay&) = delete;
+  TManagedDisplay& operator=(const TManagedDisplay&) = delete;
+
+  // Whether the server and its window manager came up.
+  [[nodiscard]] bool Ready() const { return manager_ != nullptr; }
+  // The display number (":N" names it).
+  [[nodiscard]] int Number() const { return number_; }
+
+ private:
+  bool Start(int Width, int Height);
+  int number_ = -1;
+  std::unique_ptr<TChild> server_;
+  std::unique_ptr<TChild> manager_;
+};
 
 // The number after "label:" in an X tool's answer; -1 when there is none.
 [[nodiscard]] int Field(const std::string& text, const std::string& label);

@@ -3,9 +3,9 @@
 #include "viewer/DocumentEncoding.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include "platform/CodePage.h"
+#include "tests/support/EncodedNotes.h"
 
 using namespace viewer;
 using platform::Utf8ToAnsi;
@@ -21,19 +21,6 @@ std::string Utf16(const std::u16string& text, bool bigEndian) {
     bytes += bigEndian ? lo : hi;
   }
   return bytes;
-}
-
-// True when iconv reads Bytes as UTF-8 without a fault.
-bool IconvTakesUtf8(const std::string& bytes) {
-  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
-  std::string out(bytes.size() * 4 + 16, '\0');
-  char* src = const_cast<char*>(bytes.data());
-  size_t srcLeft = bytes.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  return r != static_cast<size_t>(-1);
 }
 
 }  // namespace
@@ -140,7 +127,7 @@ TEST(DocumentEncoding, AgreesWithIconvAtEveryOffset) {
       const std::string bytes = text.substr(0, at) + insert + text.substr(at);
       SCOPED_TRACE(testing::Message() << "offset " << at << " insert " << insert);
       EXPECT_EQ(DetectTextEncoding(bytes),
-                IconvTakesUtf8(bytes) ? TTextEncoding::Utf8 : TTextEncoding::Cp1251);
+                darvena::test::IconvReadsUtf8(bytes) ? TTextEncoding::Utf8 : TTextEncoding::Cp1251);
     }
   }
 }

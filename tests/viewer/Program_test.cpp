@@ -28,6 +28,7 @@
 #include "platform/WindowClasses.h"
 #include "tests/support/MessageBoxTranscript.h"
 #include "tests/support/TempMachine.h"
+#include "tests/support/XDisplay.h"
 
 extern char** environ;
 
@@ -314,47 +315,8 @@ TEST_F(TProgramTest, UnwritableMachineIsToldAndEndsTheViewer) {
 
 namespace {
 
-bool OnPath(const std::string& Program) {
-  return std::system(("command -v " + Program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Capture(const std::string& Command) {
-  std::string out;
-  if (FILE* pipe = ::popen((Command + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-      out.append(buf, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-// A program the display needs, ended with the test.
-class TDisplayChild {
- public:
-  explicit TDisplayChild(std::vector<std::string> Args) {
-    std::vector<char*> argv;
-    for (std::string& a : Args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~TDisplayChild() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  TDisplayChild(const TDisplayChild&) = delete;
-  TDisplayChild& operator=(const TDisplayChild&) = delete;
-
- private:
-  pid_t pid_ = 0;
-};
+using darvena::test::Capture;
+using darvena::test::OnPath;
 
 // The test's own display, with openbox managing its windows; skipped without them.
 class TOnDisplayTest : public TProgramTest {
@@ -362,45 +324,12 @@ class TOnDisplayTest : public TProgramTest {
   void SetUp() override {
     for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import"})
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    // Apart from the numbers other test programs on this machine start from. A server
-    // or window manager that does not come up (seldom, on a loaded machine) is
-    // replaced by a fresh pair on the next free number.
-    int number = 300 + static_cast<int>(getpid() % 500);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-             std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-        ++number;
-      if (StartDisplay(number)) return;
-      manager_.reset();
-      server_.reset();
-      ++number;
-    }
-    FAIL() << "no display with a window manager came up";
+    // Apart from the numbers other test programs on this machine start from.
+    display_ = std::make_unique<darvena::test::TManagedDisplay>(
+        1024, 768, 300 + static_cast<int>(getpid() % 500));
+    ASSERT_TRUE(display_->Ready()) << "no display with a window manager came up";
   }
-  bool StartDisplay(int number) {
-    const std::string display = ":" + std::to_string(number);
-    server_ = std::make_unique<TDisplayChild>(std::vector<std::string>{
-        "Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    if (!WaitFor(
-            [&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); },
-            10s))
-      return false;
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("QT_QPA_PLATFORM");
-    unsetenv("WAYLAND_DISPLAY");
-    manager_ = std::make_unique<TDisplayChild>(std::vector<std::string>{"openbox"});
-    return WaitFor(
-        [] {
-          return Capture("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                 std::string::npos;
-        },
-        10s);
-  }
-  void TearDown() override {
-    manager_.reset();
-    server_.reset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
+  void TearDown() override { display_.reset(); }
 
   // The visible windows of the viewer of this width, as xdotool names them.
   static std::string WindowOfWidth(int Width) {
@@ -420,7 +349,7 @@ class TOnDisplayTest : public TProgramTest {
 
   // Closes the active window the way the user does, by the window manager's Alt+F4.
   static void CloseByWindowManager(const std::string& Window) {
-    (void)std::system(("xdotool windowactivate --sync " + Window + " key alt+F4").c_str());
+    Capture("xdotool windowactivate --sync " + Window + " key alt+F4");
   }
 
   // A document of Megabytes megabytes of short lines.
@@ -434,8 +363,7 @@ class TOnDisplayTest : public TProgramTest {
   }
 
  private:
-  std::unique_ptr<TDisplayChild> server_;
-  std::unique_ptr<TDisplayChild> manager_;
+  std::unique_ptr<darvena::test::TManagedDisplay> display_;
 };
 
 }  // namespace
@@ -469,7 +397,7 @@ TEST_F(TOnDisplayTest, ClosedDuringTheRestoreOfALargeDocumentItEndsAndKeepsTheSe
   std::string box;
   ASSERT_TRUE(WaitFor([&] { return !(box = WindowOfWidth(257)).empty(); }, 20s));
   const std::string shot = (Work / "box.png").string();
-  (void)std::system(("import -window " + box + " " + shot).c_str());
+  Capture("import -window " + box + " " + shot);
   const std::string colours = Capture("convert " + shot + " -format %k info:");
   EXPECT_GT(std::atoi(colours.c_str()), 4) << "the box shows " << colours << " colours";
   // No title bar of the window manager's, whose buttons would minimise or close it.
@@ -507,8 +435,8 @@ TEST_F(TOnDisplayTest, ClosedDuringAFilterRunItEndsAndSavesTheSession) {
   // The load is over once its box has gone.
   ASSERT_TRUE(WaitFor([&] { return !WindowOfWidth(257).empty(); }));
   ASSERT_TRUE(WaitFor([&] { return WindowOfWidth(257).empty(); }));
-  (void)std::system(("xdotool windowactivate --sync " + main + " type dog").c_str());
-  (void)std::system(("xdotool key --window " + main + " Return").c_str());
+  Capture("xdotool windowactivate --sync " + main + " type dog");
+  Capture("xdotool key --window " + main + " Return");
   ASSERT_TRUE(WaitFor([&] { return !WindowOfWidth(257).empty(); }));
   CloseByWindowManager(main);
   const auto closed = std::chrono::steady_clock::now();

@@ -27,7 +27,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 using darvena::test::Capture;
-using darvena::test::DisplayNumberFree;
 using darvena::test::Eventually;
 using darvena::test::Field;
 using darvena::test::FrameOf;
@@ -36,41 +35,38 @@ using darvena::test::TChild;
 using darvena::test::TFrame;
 
 // The main window opens whole on the screen, with the program's icon, on a screen
-// it fits, on one too small for it, and on a dense one where Qt draws two device
-// pixels for each pixel of the window.
+// it fits, on one too small for it, and on dense ones where Qt draws two device
+// pixels for each pixel of the window: asked for by QT_SCALE_FACTOR, or by the
+// desktop's font resolution (Xft.dpi 192), as X11 desktops set it.
 TEST(ViewerOnDisplay, MainWindowOpensWholeOnTheScreen) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xrdb"})
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   darvena::test::TTempMachine machine;
   darvena::test::TScriptedMessageBoxes boxes;
   const struct {
     int width, height;
     std::vector<int> scales;
-  } screens[] = {{1024, 768, {1, 2}}, {640, 480, {1}}, {1600, 1200, {2}}};
+    bool fontDpi;  // the scale 2 comes from Xft.dpi, not from QT_SCALE_FACTOR
+  } screens[] = {{1024, 768, {1, 2}, false},
+                 {640, 480, {1}, false},
+                 {1600, 1200, {2}, false},
+                 {1600, 1200, {2}, true}};
   for (const auto& screen : screens) {
-    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
-    const int number = DisplayNumberFree(120 + ::getpid() % 400);
-    ASSERT_GT(number, 0);
-    const std::string display = ":" + std::to_string(number);
-    TChild server({"Xvfb", display, "-screen", "0",
-                   std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24",
-                   "-nolisten", "tcp"});
-    ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(
-        Eventually([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); }));
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("QT_QPA_PLATFORM");
-    unsetenv("WAYLAND_DISPLAY");
-    TChild manager({"openbox"});
-    ASSERT_TRUE(Eventually(
-        [] {
-          return Capture("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                 std::string::npos;
-        },
-        30s));
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                 (screen.fontDpi ? " at Xft.dpi 192" : ""));
+    darvena::test::TManagedDisplay display(screen.width, screen.height, 120 + ::getpid() % 400);
+    ASSERT_TRUE(display.Ready()) << "no display with a window manager came up";
+    if (screen.fontDpi) {
+      const std::string resources = machine.Root().string() + "/Xresources";
+      std::FILE* file = std::fopen(resources.c_str(), "w");
+      ASSERT_NE(file, nullptr);
+      std::fputs("Xft.dpi: 192\n", file);
+      std::fclose(file);
+      ASSERT_EQ(std::system(("xrdb -nocpp -merge " + resources).c_str()), 0);
+    }
     for (const int scale : screen.scales) {
-      SCOPED_TRACE("scale " + std::to_string(scale));
-      setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
+      SCOPED_TRACE("scale " + std::to_string(scale) + (screen.fontDpi ? " by Xft.dpi" : ""));
+      if (!screen.fontDpi) setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
       TChild viewer({DARVENA_EXE});
       std::string window;
       ASSERT_TRUE(Eventually([&] {
@@ -92,16 +88,20 @@ TEST(ViewerOnDisplay, MainWindowOpensWholeOnTheScreen) {
           << frame.Height;
       // Where it fits, it has the size it was made with, in the screen's pixels.
       if (screen.width >= 775 * scale + 40 && screen.height >= 512 * scale + 80) {
-        const std::string info = Capture("xwininfo -id " + window);
-        EXPECT_EQ(Field(info, "Width"), 775 * scale);
-        EXPECT_EQ(Field(info, "Height"), 512 * scale);
+        // (Read until it holds: the window manager may still be placing it.)
+        std::string info;
+        EXPECT_TRUE(Eventually(
+            [&] {
+              info = Capture("xwininfo -id " + window);
+              return Field(info, "Width") == 775 * scale && Field(info, "Height") == 512 * scale;
+            },
+            5s))
+            << info;
       }
       EXPECT_NE(Capture("xprop -id " + window + " _NET_WM_ICON").find("Icon ("), std::string::npos);
       unsetenv("QT_SCALE_FACTOR");
     }
-    unsetenv("DISPLAY");
   }
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 using darvena::test::Capture;
-using darvena::test::DisplayNumberFree;
 using darvena::test::Eventually;
 using darvena::test::Field;
 using darvena::test::FrameOf;
@@ -40,20 +39,9 @@ using darvena::test::TFrame;
 TEST(SetupWindowOnDisplay, CentredTopmostWithoutCloseBoxUnderAWindowManager) {
   for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  const int number = DisplayNumberFree(60);
-  ASSERT_GT(number, 0);
-  const std::string display = ":" + std::to_string(number);
-
-  TChild server({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-  ASSERT_TRUE(server.Started());
-  ASSERT_TRUE(Eventually([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); }));
-  setenv("DISPLAY", display.c_str(), 1);
-  unsetenv("QT_QPA_PLATFORM");
-  unsetenv("WAYLAND_DISPLAY");
-  TChild manager({"openbox"});
-  ASSERT_TRUE(Eventually([] {
-    return Capture("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-  }));
+  darvena::test::TManagedDisplay display(1024, 768, 60);
+  ASSERT_TRUE(display.Ready()) << "no display with a window manager came up";
+  const int number = display.Number();
 
   const fs::path release =
       fs::temp_directory_path() / ("setup-window-release-" + std::to_string(::getpid()));
