@@ -1,9 +1,13 @@
 #include "tools/darvena-filter/MappedFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace filtertool {
 namespace {
@@ -13,9 +17,30 @@ std::size_t PageSize() {
   return size;
 }
 
+// What the SIGBUS handler writes. A signal handler can reach nothing but
+// module-level data, so the message is kept here, ready in the output's encoding.
+char faultMessage[1024];
+std::size_t faultLength = 0;
+
+void FileShrank(int) {
+  ssize_t written = write(STDERR_FILENO, faultMessage, faultLength);
+  (void)written;
+  _exit(2);
+}
+
+void CatchShrinking(const std::string& Message) {
+  faultLength = std::min(Message.size(), sizeof faultMessage);
+  std::memcpy(faultMessage, Message.data(), faultLength);
+  struct sigaction action {};
+  action.sa_handler = FileShrank;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGBUS, &action, nullptr);
+}
+
 }  // namespace
 
-std::unique_ptr<TMappedFile> TMappedFile::Open(const std::string& PosixPath, std::size_t MaxSize) {
+std::unique_ptr<TMappedFile> TMappedFile::Open(const std::string& PosixPath, std::size_t MaxSize,
+                                               const std::string& FaultMessage) {
   // A named pipe, a device or a socket is refused before it is opened (opening a
   // pipe may wait for ever), and again after, in case the name changed meanwhile.
   struct stat st;
@@ -31,6 +56,7 @@ std::unique_ptr<TMappedFile> TMappedFile::Open(const std::string& PosixPath, std
     } else {
       void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
       if (data != MAP_FAILED) {
+        CatchShrinking(FaultMessage);
         madvise(data, size, MADV_SEQUENTIAL);
         file.reset(new TMappedFile(static_cast<const char*>(data), size));
       }

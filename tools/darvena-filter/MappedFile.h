@@ -13,9 +13,13 @@ namespace filtertool {
 class TMappedFile {
  public:
   // The regular file at PosixPath mapped whole, or nullptr when it is no regular
-  // file, cannot be opened or mapped, or holds more than MaxSize bytes.
+  // file, cannot be opened or mapped, or holds more than MaxSize bytes. Should the
+  // file shrink while it is read (another program truncating it), the read of a
+  // lost page cannot go on: FaultMessage goes to standard error and the program
+  // ends with exit code 2, instead of dying of the signal the system sends.
   [[nodiscard]] static std::unique_ptr<TMappedFile> Open(const std::string& PosixPath,
-                                                         std::size_t MaxSize);
+                                                         std::size_t MaxSize,
+                                                         const std::string& FaultMessage);
   ~TMappedFile();
   TMappedFile(const TMappedFile&) = delete;
   TMappedFile& operator=(const TMappedFile&) = delete;

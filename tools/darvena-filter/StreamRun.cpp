@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/HostNames.h"
 #include "platform/Machine.h"
 #include "platform/WinPath.h"
 #include "tools/darvena-filter/StandardInput.h"
@@ -126,7 +128,11 @@ std::unique_ptr<TStreamedDocument> TStreamedDocument::Open(const TFilterOptions&
   if (!located) return nullptr;
   const auto posix = platform::ToPosixPath(*located);
   if (!posix) return nullptr;
-  std::unique_ptr<TMappedFile> file = TMappedFile::Open(posix->string(), kMaxStreamed);
+  std::unique_ptr<TMappedFile> file =
+      TMappedFile::Open(posix->string(), kMaxStreamed,
+                        Encode(platform::Utf8ToAnsi("Не удалось загрузить файл ") +
+                                   platform::DisplayFileName(FileName) + "\n",
+                               Options.Encoding));
   if (!file) return nullptr;
   if (wanted == viewer::TInputEncoding::Auto &&
       DetectEncoding(*file) != viewer::TTextEncoding::Cp1251) {
