@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
-# bash bench/run-bench.sh [MEGABYTES...]   (default: 1 10)
+# bash bench/run-bench.sh [MEGABYTES...]   (default: 10 100 500)
 #
-# Sets darvena-filter against grep, ripgrep and perl on generated Windows-1251
-# corpora of the given sizes. For every task it first checks that both sides give
-# the same lines, then times each side several times in the same run and reports
-# the medians and their ratio; the table goes to bench/RESULTS.md (or $RESULTS).
+# Sets darvena-filter against ripgrep (rg -i -F), GNU grep (grep -i -F) and, for
+# paragraphs, perl -00 on generated Windows-1251 corpora of the given sizes: a rare
+# key, a frequent one (about one line or paragraph in ten) and one on nearly every
+# line, each as one word and as three words, filtering lines (the notebook corpus)
+# and paragraphs (the dictionary corpus). Every task is first checked to give the
+# same lines on every side; then the sides are timed in turn, run after run, so
+# that a load on the machine falls on all of them alike. Each figure is a median;
+# the table goes to bench/RESULTS.md (or $RESULTS).
 #
 # The peers read a UTF-8 copy of each corpus with LF line breaks, the form they
-# handle best; darvena-filter reads the Windows-1251 document itself, as the viewer
-# does. Environment: RUNS (runs per measurement; default 5, 3 from 100 MB on),
-# BENCH_DIR (scratch folder, default /tmp/darvena-bench), RESULTS.
+# handle best; darvena-filter reads the Windows-1251 document itself, CR LF and all,
+# as the viewer does. Three words are three peers in a pipe (each keeps what the
+# one before it kept), as the filter's passes do.
+#
+# Needs: ripgrep and GNU time (/usr/bin/time), which scripts/deps.sh installs
+# (ripgrep is installed here too when missing), grep, perl and iconv.
+# Environment: RUNS (runs per figure; default 5 below 100 MB, 3 from there on),
+# SLOW_RUNS (runs of a peer that takes over ten seconds; default 1), BENCH_DIR
+# (scratch folder, default /tmp/darvena-filter-bench), RESULTS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(1 10)
-work=${BENCH_DIR:-/tmp/darvena-bench}
+[ ${#sizes[@]} -gt 0 ] || sizes=(10 100 500)
+work=${BENCH_DIR:-/tmp/darvena-filter-bench}
 results=${RESULTS:-$root/bench/RESULTS.md}
 export LC_ALL=C.UTF-8
 export DARVENA_MACHINE=$work/machine
@@ -32,45 +42,55 @@ done
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDARVENA_WERROR=ON >/dev/null
 fi
-cmake --build build --parallel 2 --target darvena-filter darvena-corpus filter_bench >/dev/null
+cmake --build build --parallel 2 --target darvena-filter darvena-corpus >/dev/null
 bin=$root/build/bin
 filter=$bin/darvena-filter
 mkdir -p "$work"
-# The peers of RTF writing and reading: every byte above 127 to \'xx and back.
-cat >"$work/escape.pl" <<'PERL'
-s/([\x80-\xff])/sprintf("\\'%02x", ord $1)/ge;
-PERL
-cat >"$work/unescape.pl" <<'PERL'
-s/\\'([0-9a-f]{2})/chr hex $1/ge;
-PERL
 
-# The keys: one word, two words; frequent enough in the corpus to give work.
-one=дом
-two="дом кот"
+# The keys. Rare: a few dozen lines in 100 MB. Frequent: about one line in ten of
+# the notebook, one paragraph in eight of the dictionary. Every: a letter on
+# nearly every line (87% of the notebook's lines) and in every paragraph.
+declare -A key
+key[lines,rare,1]="графатаость"
+key[lines,frequent,1]="что"
+key[lines,every,1]="о"
+key[lines,rare,3]="графатаость он не"
+key[lines,frequent,3]="что он не"
+key[lines,every,3]="о е а"
+key[paragraphs,rare,1]="графатаость"
+key[paragraphs,frequent,1]="суббота"
+key[paragraphs,every,1]="о"
+key[paragraphs,rare,3]="графатаость он не"
+key[paragraphs,frequent,3]="суббота он не"
+key[paragraphs,every,3]="о е а"
 
-# measure RUNS COMMAND: runs COMMAND (a shell command line) RUNS times, its output
-# written to a scratch file; sets wall (median seconds), cpu (median user + system
-# seconds) and peak (largest resident set, kilobytes).
-measure() {
-  local runs=$1 command=$2 walls=() cpus=() peaks=() i real user sys
-  for ((i = 0; i < runs; i++)); do
-    # Into a file, not /dev/null: GNU grep stops at the first match when it sees
-    # that its output goes nowhere.
-    { time /usr/bin/time -f %M -o "$work/peak.out" sh -c "$command" \
-      >"$work/measure.out" 2>&1; } \
-      2>"$work/time.out" || true
-    read -r real user sys <"$work/time.out"
-    walls+=("$real")
-    cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')")
-    peaks+=("$(cat "$work/peak.out")")
-  done
-  wall=$(printf '%s\n' "${walls[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")
-  cpu=$(printf '%s\n' "${cpus[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")
-  peak=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
-}
 TIMEFORMAT='%3R %3U %3S'
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "-" && b > 0) printf "%.2f", a / b; else print "-" }'; }
+# The outputs go to a file (GNU grep stops at the first match when its output goes
+# to /dev/null), in memory where there is a tmpfs: a key on every line writes as
+# much as it reads, and a disk's write-back would swamp the figures.
+sink=$work/measure.out
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then sink=/dev/shm/darvena-bench.out; fi
+trap 'rm -f /dev/shm/darvena-bench.out' EXIT
+# once NAME COMMAND: runs COMMAND (a shell command line) once, its output into the
+# sink, and appends "wall user sys peak-kilobytes" to $work/NAME.times.
+once() {
+  local real user sys
+  { time /usr/bin/time -f %M -o "$work/peak.out" sh -c "$2" >"$sink" 2>&1; } \
+    2>"$work/time.out" || true
+  read -r real user sys <"$work/time.out"
+  # GNU time puts a line about a non-zero exit status in front of the figure.
+  echo "$real $user $sys $(tail -1 "$work/peak.out")" >>"$work/$1.times"
+}
+# median NAME FIELD: the median of a field (1 wall, 2 user, 3 sys, 4 peak) of NAME's runs.
+median() {
+  local n
+  n=$(wc -l <"$work/$1.times")
+  cut -d' ' -f"$2" "$work/$1.times" | sort -g | sed -n "$(((n + 1) / 2))p"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
+# cells NAME: "wall | user | sys | peak MB" of NAME's medians.
+cells() { echo "$(median "$1" 1) | $(median "$1" 2) | $(median "$1" 3) | $(mb "$(median "$1" 4)")"; }
 
 # same NAME FILE_A FILE_B: stops the run when two outputs differ.
 same() {
@@ -78,17 +98,33 @@ same() {
     echo "run-bench: $1: darvena-filter and its peer give different lines ($2, $3)" >&2
     exit 1
   fi
-  echo "  $1: same $(wc -l <"$2") lines on both sides"
+}
+
+# chain TOOL FILE WORDS...: the shell command that keeps FILE's lines holding every
+# word, one TOOL (rg or grep) per word in a pipe.
+chain() {
+  local tool=$1 file=$2 first=1 command=""
+  shift 2
+  for word in "$@"; do
+    if [ $first -eq 1 ]; then
+      command="$tool -i -F '$word' '$file'"
+      first=0
+    else
+      command="$command | $tool -i -F '$word'"
+    fi
+  done
+  echo "$command"
+}
+# perl00 FILE WORDS...: the perl command that keeps FILE's paragraphs holding every word.
+perl00() {
+  local file=$1 test=""
+  shift
+  for word in "$@"; do test="$test${test:+ && }/$word/i"; done
+  echo "perl -CSD -Mutf8 -00 -ne 'print if $test' '$file'"
 }
 
 rows=()
-rates=()
-memory=()
-# row TASK DARVENA_WALL DARVENA_CPU PEER PEER_WALL PEER_CPU TARGET
-row() {
-  rows+=("| $size MB | $1 | $2 | $3 | $4 | $5 | $6 | $(ratio "$2" "$5") | $(ratio "$3" "$6") | $7 |")
-}
-
+load_before=$(uptime | sed 's/.*load average: //')
 for size in "${sizes[@]}"; do
   runs=${RUNS:-$([ "$size" -ge 100 ] && echo 3 || echo 5)}
   nb=$work/notebook-$size.txt
@@ -98,64 +134,54 @@ for size in "${sizes[@]}"; do
   [ -f "$dc" ] || "$bin/darvena-corpus" dictionary "$size" "$dc"
   for doc in "$nb" "$dc"; do
     [ -f "${doc%.txt}.u8" ] || iconv -f CP1251 -t UTF-8 "$doc" | tr -d '\r' >"${doc%.txt}.u8"
-    cat "$doc" "${doc%.txt}.u8" >/dev/null  # into the page cache
+    cat "$doc" "${doc%.txt}.u8" >/dev/null # into the page cache
   done
-  nbu=${nb%.txt}.u8
-  dcu=${dc%.txt}.u8
-  bytes=$(stat -c %s "$nb")
-
-  # The same lines first.
-  "$filter" -l --color=never "$one" "$nb" >"$work/d1" || true
-  rg -i -F "$one" "$nbu" >"$work/r1" || true
-  grep -i -F "$one" "$nbu" >"$work/g1" || true
-  same "one word, rg" "$work/d1" "$work/r1"
-  same "one word, grep" "$work/d1" "$work/g1"
-  "$filter" -l --color=never "$two" "$nb" >"$work/d2" || true
-  grep -i -F "${two% *}" "$nbu" | grep -i -F "${two#* }" >"$work/g2" || true
-  rg -i -F "${two% *}" "$nbu" | rg -i -F "${two#* }" >"$work/r2" || true
-  same "two words, grep" "$work/d2" "$work/g2"
-  same "two words, rg" "$work/d2" "$work/r2"
-  "$filter" -p --color=never "$two" "$dc" | grep -v '^$' >"$work/d3" || true
-  perl -CSD -Mutf8 -00 -ne "print if /${two% *}/i && /${two#* }/i" "$dcu" | grep -v '^$' \
-    >"$work/p3" || true
-  same "paragraphs, perl" "$work/d3" "$work/p3"
-
-  measure "$runs" "'$filter' -l --color=never '$one' '$nb'"
-  dw=$wall dc1=$cpu dpeak=$peak
-  measure "$runs" "rg -i -F '$one' '$nbu'"
-  rw=$wall rc=$cpu rpeak=$peak
-  row "one word, lines" "$dw" "$dc1" "rg -i -F" "$rw" "$rc" "≤ 1.5"
-  measure "$runs" "grep -i -F '$one' '$nbu'"
-  row "one word, lines" "$dw" "$dc1" "grep -i -F" "$wall" "$cpu" ""
-
-  measure "$runs" "'$filter' -l --color=never '$two' '$nb'"
-  dw=$wall dc1=$cpu
-  measure "$runs" "grep -i -F '${two% *}' '$nbu' | grep -i -F '${two#* }'"
-  row "two words, lines" "$dw" "$dc1" "grep \\| grep" "$wall" "$cpu" "< 1"
-  measure "$runs" "rg -i -F '${two% *}' '$nbu' | rg -i -F '${two#* }'"
-  row "two words, lines" "$dw" "$dc1" "rg \\| rg" "$wall" "$cpu" ""
-
-  measure "$runs" "'$filter' -p --color=never '$two' '$dc'"
-  dw=$wall dc1=$cpu
-  measure "$runs" "perl -CSD -Mutf8 -00 -ne 'print if /${two% *}/i && /${two#* }/i' '$dcu'"
-  row "two words, paragraphs" "$dw" "$dc1" "perl -00" "$wall" "$cpu" "< 1"
-
-  # The stages inside one process, against peers doing a like pass over the file.
-  "$bin/filter_bench" "$nb" "$one" "$runs" >"$work/stages"
-  stage() { sed -n "s/^$1=//p" "$work/stages" | awk '{ printf "%.3f", $1 }'; }
-  perl -p "$work/escape.pl" "$nb" >"$work/escaped"
-  measure "$runs" "iconv -f CP1251 -t UTF-8 '$nb'"
-  row "loading (read, convert, index)" "$(stage load)" "-" "iconv to UTF-8" "$wall" "$cpu" ""
-  measure "$runs" "perl -p '$work/escape.pl' '$nb'"
-  row "RTF writing" "$(stage rtf_write)" "-" "perl, escaping" "$wall" "$cpu" ""
-  measure "$runs" "perl -p '$work/unescape.pl' '$work/escaped'"
-  row "RTF reading" "$(stage rtf_read)" "-" "perl, unescaping" "$wall" "$cpu" ""
-  measure "$runs" "rg -c -i -F '$one' '$nbu'"
-  search=$(sed -n "s/^search=//p" "$work/stages")
-  row "search of one word" "$(awk -v s="$search" 'BEGIN { printf "%.4f", s }')" "-" "rg -c -i -F" "$wall" "$cpu" ""
-  rates+=("| $size MB | $(awk -v b="$bytes" -v t="$search" 'BEGIN { printf "%.0f", b / 1048576 / t }') MB/s | $(awk -v b="$bytes" -v t="$wall" 'BEGIN { printf "%.0f", b / 1048576 / t }') MB/s |")
-  memory+=("| $size MB | $(ratio "$dpeak" "$((bytes / 1024))") | $(ratio "$rpeak" "$((bytes / 1024))") | < 4 |")
+  for unit in lines paragraphs; do
+    if [ $unit = lines ]; then doc=$nb mode=-l; else doc=$dc mode=-p; fi
+    u8=${doc%.txt}.u8
+    for kind in rare frequent every; do
+      for words in 1 3; do
+        k=${key[$unit,$kind,$words]}
+        read -r -a w <<<"$k"
+        dcmd="'$filter' $mode --color=never '$k' '$doc'"
+        rcmd=$(chain rg "$u8" "${w[@]}")
+        if [ $unit = lines ]; then
+          pcmd=$(chain grep "$u8" "${w[@]}")
+          peer="grep -i -F"
+        else
+          pcmd=$(perl00 "$u8" "${w[@]}")
+          peer="perl -00"
+        fi
+        # The same lines on every side (paragraphs: their lines, without the
+        # empty lines between them).
+        sh -c "$dcmd" 2>/dev/null | grep -v '^$' >"$work/d.out" || true
+        sh -c "$pcmd" 2>/dev/null | grep -v '^$' >"$work/p.out" || true
+        same "$size MB $unit $kind '$k' ($peer)" "$work/d.out" "$work/p.out"
+        if [ $unit = lines ]; then
+          sh -c "$rcmd" >"$work/r.out" || true
+          same "$size MB $unit $kind '$k' (rg)" "$work/d.out" "$work/r.out"
+        fi
+        found=$(wc -l <"$work/d.out")
+        rm -f "$work"/{d,r,p}.times
+        slow=0
+        for ((i = 0; i < runs; i++)); do
+          once d "$dcmd"
+          once r "$rcmd"
+          # A peer that takes over ten seconds runs SLOW_RUNS times only.
+          if [ $slow -eq 0 ] || [ "$i" -lt "${SLOW_RUNS:-1}" ]; then
+            once p "$pcmd"
+            slow=$(awk -v t="$(tail -1 "$work/p.times" | cut -d' ' -f1)" 'BEGIN { print (t > 10) }')
+          fi
+        done
+        dw=$(median d 1)
+        syspct=$(awk -v s="$(median d 3)" -v w="$dw" 'BEGIN { if (w > 0) printf "%.0f%%", 100 * s / w; else print "-" }')
+        rows+=("| $size | $unit | $kind | $k | $found | $(cells d) | $syspct | $(cells r) | $(cells p) | $(ratio "$dw" "$(median r 1)") | $(ratio "$dw" "$(median p 1)") |")
+        echo "  $unit $kind '$k': darvena ${dw}s, rg $(median r 1)s, $peer $(median p 1)s"
+      done
+    done
+  done
 done
+load_after=$(uptime | sed 's/.*load average: //')
 
 cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 mem_total=$(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo)
@@ -166,34 +192,22 @@ mem_total=$(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo)
   echo
   echo "Machine: $(nproc) cores ($cpu_model), $mem_total of memory, $(uname -sr);"
   echo "$(rg --version | sed -n 1p), $(grep --version | head -1), perl $(perl -e 'print $^V')."
-  echo "The cores are shared with other work, so wall times wander; the CPU times"
-  echo "(user + system) are steadier. Both are medians of several runs."
+  echo "Load average (1, 5, 15 minutes) before the run: $load_before; after: $load_after."
+  echo "The cores are shared with other work; the sides were timed in turn, run after"
+  echo "run, so that a load falls on all of them alike. Outputs went to a file in $(dirname "$sink")."
   echo
-  echo "darvena-filter reads the Windows-1251 corpus (CR LF) and converts it as the viewer"
-  echo "does; each peer reads a UTF-8 copy with LF line breaks, the form it handles best."
-  echo "Every task was first checked to give the same lines on both sides. Keys: \"$one\""
-  echo "and \"$two\"; the notebook corpus for lines, the dictionary corpus for paragraphs."
+  echo "darvena-filter reads the Windows-1251 corpus (CR LF) where it lies; each peer reads"
+  echo "a UTF-8 copy with LF line breaks. Three words are three peers in a pipe. Every"
+  echo "task was first checked to give the same lines on every side (for paragraphs,"
+  echo "darvena-filter against perl -00; rg, which has no paragraphs, is timed on the same"
+  echo "file for the pace of a line search of the same words)."
   echo
-  echo "Ratios are darvena-filter's time over the peer's: below 1 it is ahead."
+  echo "Times in seconds (wall, user, system), peak memory in MB, medians; \"kept\" is"
+  echo "the number of lines kept; \"sys\" is darvena-filter's system time over its wall"
+  echo "time. Ratios are darvena-filter's wall time over the peer's: below 1 it is ahead."
   echo
-  echo "| corpus | task | darvena-filter (s) | CPU (s) | peer | peer (s) | peer CPU (s) | ratio | CPU ratio | target |"
-  echo "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |"
+  echo "| MB | unit | key | words | kept | darvena wall | user | sys | peak | sys/wall | rg wall | user | sys | peak | grep / perl wall | user | sys | peak | vs rg | vs grep / perl |"
+  echo "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |"
   printf '%s\n' "${rows[@]}"
-  echo
-  echo "Stages (loading, RTF, search) are timed inside one process by \`filter_bench\`,"
-  echo "without start-up; their peers are whole runs of a program doing a like pass."
-  echo
-  echo "Search rate over the document, one word:"
-  echo
-  echo "| corpus | the model's search | rg -c -i -F, whole run |"
-  echo "| --- | --- | --- |"
-  printf '%s\n' "${rates[@]}"
-  echo
-  echo "Peak memory over the file's size (one-word line filter); for small files it is"
-  echo "mostly the program's own footprint (its libraries), not the document's:"
-  echo
-  echo "| corpus | darvena-filter | rg | target |"
-  echo "| --- | --- | --- | --- |"
-  printf '%s\n' "${memory[@]}"
 } >"$results"
 echo "Written to $results"

@@ -85,42 +85,49 @@ class TPass {
 
 }  // namespace
 
+std::vector<std::string> PassWords(const TFilterRequest& Request) {
+  if (Request.WholeWord) {
+    return {Request.Key.empty() ? std::string() : Request.Key.substr(0, Request.Key.size() - 1)};
+  }
+  std::vector<std::string> words;
+  std::string key = Request.Key;  // the words still to be taken
+  std::string word;
+  for (;;) {
+    key.erase(0, std::min(key.find_first_not_of(' '), key.size()));
+    const std::size_t space = key.find(' ');
+    const std::size_t P = space == std::string::npos ? 0 : space + 1;  // 1-based; 0 = none
+    const std::size_t L = key.size();
+    // A key without any word (spaces only, or a single word the cut left without
+    // its space) adds none.
+    if (P == 0 || key == word + ' ') break;
+    word = key.substr(0, P - 1);
+    words.push_back(word);
+    if (P == L) break;
+    key.erase(0, P);
+  }
+  return words;
+}
+
 TFilterOutcome RunFilter(TFilterText& Text, const TEmpties& Bounds, std::int32_t ParaCount,
                          const TFilterRequest& Request, TFilterProgress* Progress) {
   TFilterOutcome outcome;
-  std::string key = Request.Key;  // the words still to be searched
-  std::string word;
+  const std::vector<std::string> words = PassWords(Request);
+  if (words.empty()) {
+    // Nothing qualifies.
+    const int size = static_cast<int>(Text.Text().size());
+    if (size > 0 && !Text.DeleteSpans({{0, size}})) outcome.Cancelled = true;
+    return outcome;
+  }
   TEmpties bounds = Bounds;  // narrowed with the text, pass by pass
   std::int32_t n = ParaCount;
   TPass pass(Text, Request, Progress, outcome.Found);
-  bool ranAny = false;
-  for (;;) {
-    std::size_t P = 0;  // 1-based position of the first space; 0 = none
-    std::size_t L = 0;
-    if (Request.WholeWord) {
-      word = key.empty() ? std::string() : key.substr(0, key.size() - 1);
-    } else {
-      key.erase(0, std::min(key.find_first_not_of(' '), key.size()));
-      const std::size_t space = key.find(' ');
-      P = space == std::string::npos ? 0 : space + 1;
-      L = key.size();
-      if (P == 0 || key == word + ' ') {
-        // A key without any word (spaces only, or a single word the cut left
-        // without its space) qualifies nothing.
-        const int size = static_cast<int>(Text.Text().size());
-        if (!ranAny && size > 0 && !Text.DeleteSpans({{0, size}})) outcome.Cancelled = true;
-        break;
-      }
-      word = key.substr(0, P - 1);
-      if (P != L) key.erase(0, P);
-    }
-    ranAny = true;
-    if (Progress != nullptr) Progress->PassStarted(word);
-    if (!pass.Run(word, bounds, n)) {
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (Progress != nullptr) Progress->PassStarted(words[k]);
+    if (!pass.Run(words[k], bounds, n)) {
       outcome.Cancelled = true;
       return outcome;
     }
-    if (Request.WholeWord || P == L || !pass.Kept()) break;
+    if (!pass.Kept() || k + 1 == words.size()) break;
     if (Request.BlockFilter) {
       TParagraphIndex rest = IndexParagraphs(Text.Text());
       bounds = std::move(rest.Bounds);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "viewer/FilterText.h"
 #include "viewer/Paragraphs.h"
@@ -43,6 +44,12 @@ struct TFilterOutcome {
   // The run was stopped; the text is then in an intermediate state.
   bool Cancelled = false;
 };
+
+// The words a run for Request searches, one pass each, in order: with WholeWord the
+// key without its last character; otherwise its words, up to the last one that
+// still has its space behind it, and not that last one when it equals the word
+// before it. Empty when the key holds no word to search.
+[[nodiscard]] std::vector<std::string> PassWords(const TFilterRequest& Request);
 
 // Narrows Text, which on entry holds a document's whole text, whose paragraph
 // boundaries are Bounds[0..ParaCount] (see TParagraphIndex).

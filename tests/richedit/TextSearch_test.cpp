@@ -6,6 +6,7 @@
 
 #include "ModelTestUtil.h"
 #include "platform/CodePage.h"
+#include "richedit/KeyScan.h"
 #include "richedit/TextModel.h"
 #include "richedit/TextSearch.h"
 
@@ -115,6 +116,37 @@ TEST(TextSearch, AgreesWithASlowSearchOnRandomTexts) {
     for (const TScanPath path : kScanPaths)
       ASSERT_EQ(FindInText(text, what, start, length, whole, path), expected)
           << "round " << round << (path == TScanPath::Plain ? " plain" : " wide");
+  }
+}
+
+// Longer texts (words of both scripts, every break), so that the 32-byte steps run
+// too, and keys of up to eight characters, some of whose characters have more than
+// two cases: the prepared key and the search through it against the slow way.
+TEST(TextSearch, PreparedKeysAgreeWithASlowSearchOnLongTexts) {
+  const char* const pieces[] = {"\xEA\xEE\xF2", "\xCA\xCE\xD2", "\xB8\xE6", " ", " ",
+                                "\r\n",         "the ",         "THE",      "_", "1",
+                                "\xFF\xDF",     "\xAB\xBB",     "\x97"};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int n = static_cast<int>(rng() % 120);
+    for (int i = 0; i < n; ++i)
+      text += pieces[rng() % std::size(pieces)];
+    std::string what;
+    const int m = 1 + static_cast<int>(rng() % 3);
+    for (int i = 0; i < m; ++i)
+      what += pieces[rng() % std::size(pieces)];
+    const bool whole = rng() % 2;
+    const int size = static_cast<int>(text.size());
+    const int start = static_cast<int>(rng() % (size + 1));
+    const int length = static_cast<int>(rng() % (size + 2));
+    const int expected = NaiveFind(text, what, start, length, whole);
+    for (const TScanPath path : kScanPaths) {
+      ASSERT_EQ(FindInText(text, what, start, length, whole, path), expected) << "round " << round;
+      const TKeyScan scan(what, whole, path);
+      const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(start) + length, size);
+      ASSERT_EQ(scan.Find(text, start, end), expected) << "round " << round;
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "tools/darvena-filter/FilterOptions.h"
 #include "tools/darvena-filter/ResultWriter.h"
 #include "tools/darvena-filter/StandardInput.h"
+#include "tools/darvena-filter/StreamRun.h"
 #include "viewer/DocumentFile.h"
 #include "viewer/DocumentText.h"
 #include "viewer/FilterEngine.h"
@@ -40,9 +41,47 @@ void Tell(const std::string& Ansi, TOutputEncoding Encoding) {
 }
 
 // The counts label's two lines.
-void TellCounts(const richedit::TTextModel& Model, std::int32_t Found, TOutputEncoding Encoding) {
-  Tell(platform::Utf8ToAnsi("Строк: ") + std::to_string(Model.LineCount()), Encoding);
+void TellCounts(std::int64_t Lines, std::int64_t Found, TOutputEncoding Encoding) {
+  Tell(platform::Utf8ToAnsi("Строк: ") + std::to_string(Lines), Encoding);
   Tell(platform::Utf8ToAnsi("Найдено: ") + std::to_string(Found), Encoding);
+}
+
+// Warns of a key word that mixes alphabets, as the viewer does before it searches.
+void TellMixedWord(const std::string& Key, const TFilterOptions& Options) {
+  std::string mixedWord;
+  if (!Options.WholeWord && viewer::HasMixedWord(Key, mixedWord)) {
+    Tell(platform::Utf8ToAnsi("В ключе поиска смешение языков в слове ") + mixedWord +
+             platform::Utf8ToAnsi(" Всё равно искать?"),
+         Options.Encoding);
+  }
+}
+
+// How the text of a result is written to a terminal or a pipe.
+TWriteStyle WriteStyle(const TFilterOptions& Options) {
+  return {
+      Options.Color == TColorWhen::Always || (Options.Color == TColorWhen::Auto && isatty(1) == 1),
+      Options.Encoding, Options.Crlf};
+}
+
+// The run over a Windows-1251 file where it lies: each kept unit is written as soon
+// as it is decided. Its messages, output and exit status are the loaded run's.
+int RunStreamed(const TStreamedDocument& Document, const TFilterOptions& Options,
+                const std::string& KeyText, const std::string& Key) {
+  const bool blockFilter =
+      Options.BlockFilter.has_value() ? *Options.BlockFilter : Document.ChooseBlockFilter();
+  TellMixedWord(Key, Options);
+  const TStreamedDocument::TOutcome outcome =
+      Document.Filter({Key, blockFilter, Options.WholeWord}, WriteStyle(Options), Options.Stats);
+  if (!outcome.Written) {
+    Tell(platform::Utf8ToAnsi("Не удалось вывести результат"), Options.Encoding);
+    return kFailed;
+  }
+  // With nothing found the message stands in the text: one line.
+  if (outcome.Found == 0)
+    Tell(viewer::NoFragmentsText(KeyText, Options.WholeWord), Options.Encoding);
+  if (Options.Stats)
+    TellCounts(outcome.Found == 0 ? 1 : outcome.Lines, outcome.Found, Options.Encoding);
+  return outcome.Found == 0 ? kNothingFound : kFound;
 }
 
 // Everything standard input holds, or nothing on a read error.
@@ -67,6 +106,10 @@ int Run(const TFilterOptions& Options) {
           QString::fromUtf8(Options.Key.data(), static_cast<qsizetype>(Options.Key.size())))
           .toStdString());
   const std::string fileName = platform::HostPathToAnsi(Options.FileName);
+  const std::string key = viewer::FilterKey(keyText);
+  if (const auto streamed = TStreamedDocument::Open(Options, fileName, key)) {
+    return RunStreamed(*streamed, Options, keyText, key);
+  }
 
   richedit::TTextModel model;
   {
@@ -96,13 +139,7 @@ int Run(const TFilterOptions& Options) {
                                ? *Options.BlockFilter
                                : viewer::ChooseBlockFilter(model.LineCount(), index.ParaCount);
 
-  const std::string key = viewer::FilterKey(keyText);
-  std::string mixedWord;
-  if (!Options.WholeWord && viewer::HasMixedWord(key, mixedWord)) {
-    Tell(platform::Utf8ToAnsi("В ключе поиска смешение языков в слове ") + mixedWord +
-             platform::Utf8ToAnsi(" Всё равно искать?"),
-         encoding);
-  }
+  TellMixedWord(key, Options);
 
   viewer::TModelFilterText text(model);
   const viewer::TFilterOutcome outcome = viewer::RunFilter(
@@ -114,18 +151,14 @@ int Run(const TFilterOptions& Options) {
     // The message result is the viewer's; here only its text is told.
     Tell(viewer::NoFragmentsText(keyText, Options.WholeWord), encoding);
   } else {
-    const bool written =
-        Options.Rtf ? WriteAll(stdout, model.SaveRichText())
-                    : WriteResult(stdout, model,
-                                  {Options.Color == TColorWhen::Always ||
-                                       (Options.Color == TColorWhen::Auto && isatty(1) == 1),
-                                   encoding, Options.Crlf});
+    const bool written = Options.Rtf ? WriteAll(stdout, model.SaveRichText())
+                                     : WriteResult(stdout, model, WriteStyle(Options));
     if (!written) {
       Tell(platform::Utf8ToAnsi("Не удалось вывести результат"), encoding);
       return kFailed;
     }
   }
-  if (Options.Stats) TellCounts(model, outcome.Found, encoding);
+  if (Options.Stats) TellCounts(model.LineCount(), outcome.Found, encoding);
   return outcome.Found == 0 ? kNothingFound : kFound;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,75 @@ TEST_F(DarvenaFilter, ChoosesTheModeAsLoadingDoes) {
     const TRun run = Filter({"--stats", "кот", doc.string()});
     EXPECT_EQ(run.Err, "Строк: " + std::to_string(lines == 31 ? 31 : 1) + "\nНайдено: 1\n")
         << lines;
+  }
+}
+
+// A Windows-1251 file is filtered where it lies, unit by unit; standard input is
+// loaded whole first, as the viewer loads a document. Both give the same output,
+// messages and status, whatever the breaks, the key and the options.
+TEST_F(DarvenaFilter, FileAndStandardInputGiveTheSameResult) {
+  const char* const tokens[] = {"кот", "КОТ",  "котёнок", "пёс", "Пёс",      "x",    " ",    " ",
+                                ",",   "\r\n", "\n",      "\r",  "\r\n\r\n", "\n\n", "\r\r", "ёж"};
+  const std::vector<std::vector<std::string>> runs = {
+      {"--color=always", "--stats", "кот"},
+      {"-l", "--color=always", "--stats", "кот пёс"},
+      {"-p", "--color=always", "--stats", "пёс кот пёс"},
+      {"-w", "--crlf", "--stats", "кот пёс"},
+      {"-p", "--encoding=cp1251", "--color=always", "ё"},
+      {"-l", "--stats", "дом"},
+  };
+  // Long runs of letters and ASCII, which the writer converts sixteen at a time,
+  // and every other byte value.
+  const std::string longRun =
+      Utf8ToAnsi("Длинная строка: Кот И ПЁС, the dog, ЪЫЬЭЮЯ абвгдежзийклмнопрстуфхцчшщъыьэюя");
+  std::string everyByte;
+  for (int c = 1; c < 256; ++c)
+    if (c != '\r' && c != '\n') everyByte += static_cast<char>(c);
+  std::mt19937 rng(11);
+  const fs::path doc = machine_.Root() / "random.txt";
+  for (int round = 0; round < 25; ++round) {
+    std::string text;
+    const int count = static_cast<int>(rng() % 60);
+    for (int k = 0; k < count; ++k) {
+      const std::size_t pick = rng() % (std::size(tokens) + 2);
+      text += pick == std::size(tokens)       ? longRun
+              : pick == std::size(tokens) + 1 ? everyByte
+                                              : Utf8ToAnsi(tokens[pick]);
+    }
+    WriteFileBytes(doc, text);
+    for (const auto& run : runs) {
+      SCOPED_TRACE(::testing::PrintToString(text) + " " + run.back());
+      std::vector<std::string> args = run;
+      args.push_back(doc.string());
+      const TRun streamed = Filter(args);
+      args.back() = "-";
+      const TRun loaded = Filter(args, doc.string());
+      EXPECT_EQ(streamed.Status, loaded.Status);
+      EXPECT_EQ(streamed.Out, loaded.Out);
+      EXPECT_EQ(streamed.Err, loaded.Err);
+    }
+  }
+}
+
+// A file of several stretches is filtered on every core: the output still comes
+// in the file's order, and the counts are those of the whole.
+TEST_F(DarvenaFilter, LargeFilesComeOutInOrder) {
+  std::string text;
+  std::mt19937 rng(2);
+  for (int line = 0; text.size() < (14u << 20); ++line) {
+    text += std::to_string(line);
+    text += rng() % 7 == 0 ? Utf8ToAnsi(" кот") : Utf8ToAnsi(" пёс");
+    text += rng() % 5 == 0 ? "\r\n\r\n" : "\r\n";
+  }
+  const fs::path doc = machine_.Root() / "large.txt";
+  WriteFileBytes(doc, text);
+  for (const char* mode : {"-l", "-p"}) {
+    SCOPED_TRACE(mode);
+    const TRun streamed = Filter({mode, "--color=always", "--stats", "кот", doc.string()});
+    const TRun loaded = Filter({mode, "--color=always", "--stats", "кот", "-"}, doc.string());
+    EXPECT_EQ(streamed.Status, 0);
+    EXPECT_TRUE(streamed.Out == loaded.Out) << "outputs differ";
+    EXPECT_EQ(streamed.Err, loaded.Err);
   }
 }
 
