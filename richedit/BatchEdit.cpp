@@ -11,17 +11,22 @@ namespace richedit {
 
 namespace {
 
-// How many ranges or runs a batch edit works through between two questions to its
-// caller; small enough for a question every few milliseconds, large enough to cost
-// nothing measurable.
-constexpr int kStride = 16384;
+// How many steps (a range, a run, or 64 characters copied) a batch edit takes
+// between two questions to its caller: well under a millisecond of work, so that a
+// caller that lets window messages through when asked can keep them waiting no
+// longer than it means to; and a question costs next to nothing beside it.
+constexpr int kStride = 1024;
+// Characters copied that count as one step.
+constexpr int kCharsPerStep = 64;
 
 // Asks goOn once every kStride steps; false once it has said no.
 class TStride {
  public:
   explicit TStride(const TTextModel::TGoOn& goOn) : goOn_(goOn) {}
-  bool operator()() {
-    if (!goOn_ || ++steps_ < kStride) return true;
+  bool operator()(int steps = 1) {
+    if (!goOn_) return true;
+    steps_ += steps;
+    if (steps_ < kStride) return true;
     steps_ = 0;
     return goOn_();
   }
@@ -98,32 +103,51 @@ bool TTextModel::DeleteRanges(std::span<const TRange> ranges, const TGoOn& goOn)
   }
   const int newSize = newPos;
 
-  // From here on the model changes; the rest is one pass over the text's bytes.
   // Runs of the kept stretches, moved to their new places.
   std::vector<TRun> runs;
-  runs.reserve(runs_.size() + kept.size());
+  runs.reserve(runs_->size() + kept.size());
+  const std::vector<TRun>& oldRuns = *runs_;
   std::size_t ri = 0;
   for (const TKept& k : kept) {
     if (!stride()) return false;
-    while (ri + 1 < runs_.size() && runs_[ri + 1].Start <= k.From)
+    while (ri + 1 < oldRuns.size() && oldRuns[ri + 1].Start <= k.From)
       ++ri;
-    runs.push_back({k.NewStart, runs_[ri].FormatIndex});
+    runs.push_back({k.NewStart, oldRuns[ri].FormatIndex});
     std::size_t j = ri + 1;
-    for (; j < runs_.size() && runs_[j].Start < k.To; ++j)
-      runs.push_back({k.NewStart + runs_[j].Start - k.From, runs_[j].FormatIndex});
+    for (; j < oldRuns.size() && oldRuns[j].Start < k.To; ++j)
+      runs.push_back({k.NewStart + oldRuns[j].Start - k.From, oldRuns[j].FormatIndex});
     ri = j - 1;
   }
+  // Put in order against the new text, read through the kept stretches of the old
+  // one: only where two stretches meet can a run come to start inside a CR LF.
+  const std::string& oldText = Text();
+  std::size_t at = 0;  // the kept stretch the last position asked about lies in
+  const auto splitsBreak = [&](int pos) {
+    while (at + 1 < kept.size() && kept[at + 1].NewStart <= pos)
+      ++at;
+    const TKept& k = kept[at];
+    if (oldText[k.From + (pos - k.NewStart)] != '\n') return false;
+    const TKept& b = pos - 1 >= k.NewStart ? k : kept[at - 1];
+    return oldText[b.From + (pos - 1 - b.NewStart)] == '\r';
+  };
+  if (!NormalizeRunList(runs, newSize, splitsBreak, stride)) return false;
 
   if (text_.use_count() > 1) {
-    // The buffer is shared with a saved copy: the kept stretches go into a new one.
-    const std::string& old = Text();
+    // The buffer is shared with a saved copy: the kept stretches go into a new one,
+    // which can still be abandoned half-way.
     std::string next;
     platform::ReserveLarge(next, newSize);
-    for (const TKept& k : kept)
-      next.append(old, k.From, k.To - k.From);
+    constexpr int kChunk = kStride * kCharsPerStep;
+    for (const TKept& k : kept) {
+      for (int piece = k.From; piece < k.To; piece += kChunk) {
+        const int length = std::min(kChunk, k.To - piece);
+        if (!stride(length / kCharsPerStep + 1)) return false;
+        next.append(oldText, piece, length);
+      }
+    }
     text_ = std::make_shared<std::string>(std::move(next));
   } else {
-    // The text, compacted in place.
+    // From here on the model changes: the text, compacted in place.
     std::string& text = *text_;
     char* data = text.data();
     for (const TKept& k : kept)
@@ -160,8 +184,7 @@ bool TTextModel::DeleteRanges(std::span<const TRange> ranges, const TGoOn& goOn)
     }
   }
 
-  runs_ = std::move(runs);
-  NormalizeRuns();
+  runs_.Reset(std::move(runs));
   NormalizeAlignments();
   selStart_ = 0;
   selLength_ = 0;
@@ -196,28 +219,33 @@ bool TTextModel::TransformRanges(std::span<const TRange> ranges,
   };
 
   std::vector<TRun> runs;
-  runs.reserve(runs_.size() + 2 * marked.size());
+  const std::vector<TRun>& oldRuns = *runs_;
+  runs.reserve(oldRuns.size() + 2 * marked.size());
   std::size_t ri = 0;
   std::size_t k = 0;
   int pos = 0;
   while (pos < size) {
     // Abandoning leaves at most a few unused formats behind, which change nothing.
     if (!stride()) return false;
-    while (ri + 1 < runs_.size() && runs_[ri + 1].Start <= pos)
+    while (ri + 1 < oldRuns.size() && oldRuns[ri + 1].Start <= pos)
       ++ri;
-    const int runEnd = ri + 1 < runs_.size() ? runs_[ri + 1].Start : size;
+    const int runEnd = ri + 1 < oldRuns.size() ? oldRuns[ri + 1].Start : size;
     while (k < marked.size() && marked[k].Start + marked[k].Length <= pos)
       ++k;
     const bool inside = k < marked.size() && marked[k].Start <= pos;
     const int edge = k >= marked.size() ? size
                      : inside           ? marked[k].Start + marked[k].Length
                                         : marked[k].Start;
-    const int index = inside ? changedIndex(runs_[ri].FormatIndex) : runs_[ri].FormatIndex;
+    const int index = inside ? changedIndex(oldRuns[ri].FormatIndex) : oldRuns[ri].FormatIndex;
     runs.push_back({pos, index});
     pos = std::min(runEnd, edge);
   }
-  runs_ = std::move(runs);
-  NormalizeRuns();
+  const std::string& text = Text();
+  const auto splitsBreak = [&text](int start) {
+    return text[start] == '\n' && text[start - 1] == '\r';
+  };
+  if (!NormalizeRunList(runs, size, splitsBreak, stride)) return false;
+  runs_.Reset(std::move(runs));
   Touch();
   return true;
 }

@@ -56,17 +56,6 @@ void NormalizeLineBreaks(std::string_view bytes, char* out) {
       });
 }
 
-int CountLineBreaks(const char* data, std::size_t size) {
-  int count = 0;
-  const char* const end = data + size;
-  const char* p = data;
-  while ((p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr) {
-    if (p > data && p[-1] == '\r') ++count;
-    ++p;
-  }
-  return count;
-}
-
 int LineStart(std::string_view text, int offset) {
   const char* data = text.data();
   std::size_t n = static_cast<std::size_t>(offset);

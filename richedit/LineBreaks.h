@@ -15,9 +15,6 @@ namespace richedit {
 // NormalizedLength(bytes) characters.
 void NormalizeLineBreaks(std::string_view bytes, char* out);
 
-// The number of CR LF pairs in [data, data + size).
-[[nodiscard]] int CountLineBreaks(const char* data, std::size_t size);
-
 [[nodiscard]] inline bool EndsWithLineBreak(std::string_view text) {
   return text.ends_with("\r\n");
 }

@@ -119,9 +119,13 @@ void TRichEdit::SyncBulletIndent() {
 }
 
 int TRichEdit::LineCount() {
+  return *LineCount({});
+}
+
+std::optional<int> TRichEdit::LineCount(const TTextModel::TGoOn& goOn) {
   if (!wordWrap_) return model_.LineCount();
   layout_->SetWrapWidth(TextWidthPixels());
-  return layout_->DisplayLineCount();
+  return layout_->DisplayLineCount(goOn);
 }
 
 int TRichEdit::LineStart(int offset) {
@@ -318,25 +322,9 @@ void TRichEdit::changeEvent(QEvent* event) {
 
 void TRichEdit::EnsureIndex() {
   if (view_->IndexRevision == model_.Revision()) return;
-  const std::string& text = model_.Text();
-  auto& starts = view_->LineStarts;
-  starts.clear();
-  starts.push_back(0);
-  int longest = 0;
-  const char* bytes = text.data();
-  const char* end = bytes + text.size();
-  const char* p = bytes;
-  while ((p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr) {
-    ++p;
-    if (p - bytes >= 2 && p[-2] == '\r') {
-      const int start = static_cast<int>(p - bytes);
-      longest = std::max(longest, start - 2 - starts.back());
-      starts.push_back(start);
-    }
-  }
-  longest = std::max(longest, static_cast<int>(text.size()) - starts.back());
-  view_->LongestLine = longest;
+  view_->Index = model_.LineIndex();
   view_->IndexRevision = model_.Revision();
+  const auto& starts = view_->LineStarts();
   const int last = static_cast<int>(starts.size()) - 1;
   if (view_->TopLine > last) {
     view_->TopLine = last;
@@ -346,7 +334,7 @@ void TRichEdit::EnsureIndex() {
 
 int TRichEdit::LineIndexOf(int offset) {
   EnsureIndex();
-  const auto& starts = view_->LineStarts;
+  const auto& starts = view_->LineStarts();
   auto it = std::upper_bound(starts.begin(), starts.end(), offset);
   return static_cast<int>(it - starts.begin()) - 1;
 }
@@ -354,7 +342,7 @@ int TRichEdit::LineIndexOf(int offset) {
 void TRichEdit::DisplayLinesOf(int line, std::vector<TDisplayLine>& out, std::size_t maxLines) {
   EnsureIndex();
   out.clear();
-  const int start = view_->LineStarts[line];
+  const int start = view_->LineStarts()[line];
   const int end = model_.LineEnd(start);
   if (!wordWrap_) {
     out.push_back({start, end});
@@ -379,7 +367,7 @@ void TRichEdit::Locate(int offset, int& line, int& sub) {
   sub = 0;
   if (!wordWrap_) return;
   layout_->SetWrapWidth(TextWidthPixels());
-  const int start = view_->LineStarts[line];
+  const int start = view_->LineStarts()[line];
   std::vector<int> starts;
   layout_->BreakLineUntil(start, model_.LineEnd(start), offset, starts);
   sub =
@@ -388,7 +376,7 @@ void TRichEdit::Locate(int offset, int& line, int& sub) {
 
 int TRichEdit::FirstVisibleOffset() {
   EnsureIndex();
-  const int start = view_->LineStarts[view_->TopLine];
+  const int start = view_->LineStarts()[view_->TopLine];
   if (view_->TopSub == 0 || !wordWrap_) return start;
   DisplayLinesOf(view_->TopLine, view_->Scratch, view_->TopSub + 1);
   const auto& lines = view_->Scratch;
@@ -406,7 +394,7 @@ void TRichEdit::LowestTop(int& line, int& sub) {
     return;
   }
   auto& lines = v.Scratch;
-  line = static_cast<int>(v.LineStarts.size()) - 1;
+  line = static_cast<int>(v.LineStarts().size()) - 1;
   DisplayLinesOf(line, lines);
   sub = static_cast<int>(lines.size()) - 1;
   // Walk up from the last display line while the lines from there on fit the view.
@@ -460,7 +448,7 @@ void TRichEdit::SyncScrollBars() {
     const TFontMeasure& m = metrics_->Measure(model_.DefaultFormat());
     const int average = std::max(1, m.Advance['x'] / 64);
     const int content =
-        std::max(view_->LongestLine * average, view_->WidestPainted) + 2 * kTextMargin;
+        std::max(view_->LongestLine() * average, view_->WidestPainted) + 2 * kTextMargin;
     h->setRange(0, std::max(0, content - viewport()->width()));
     h->setPageStep(viewport()->width());
     h->setValue(view_->HOffset);
@@ -486,7 +474,7 @@ void TRichEdit::scrollContentsBy(int, int) {
 
 void TRichEdit::ScrollLines(int delta) {
   EnsureIndex();
-  const int last = static_cast<int>(view_->LineStarts.size()) - 1;
+  const int last = static_cast<int>(view_->LineStarts().size()) - 1;
   auto& lines = view_->Scratch;
   while (delta > 0) {
     DisplayLinesOf(view_->TopLine, lines, view_->TopSub + 2);

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -84,6 +85,9 @@ class TRichEdit : public QAbstractScrollArea {
   // The line count: display lines at the viewport's width while word wrap is on,
   // logical lines otherwise; an empty last line does not count.
   [[nodiscard]] int LineCount();
+  // The same, asking goOn now and then while it counts a long text (see
+  // TTextModel::TGoOn); nothing once goOn has said no.
+  [[nodiscard]] std::optional<int> LineCount(const TTextModel::TGoOn& goOn);
   // The first character of the line holding offset: of its display line while word
   // wrap is on, of its logical line otherwise.
   [[nodiscard]] int LineStart(int offset);

@@ -41,7 +41,7 @@ void TRichEdit::MoveCaretVertically(int lines, bool extend) {
   if (view_->PreferredX < 0)
     view_->PreferredX =
         XOfOffset(scratch[std::min<std::size_t>(sub, scratch.size() - 1)], view_->Caret);
-  const int last = static_cast<int>(view_->LineStarts.size()) - 1;
+  const int last = static_cast<int>(view_->LineStarts().size()) - 1;
   while (lines > 0) {
     if (sub + 1 < static_cast<int>(scratch.size())) {
       ++sub;

@@ -72,7 +72,7 @@ int TRichEdit::OffsetAtX(const TDisplayLine& line, int x) {
 
 int TRichEdit::OffsetAt(QPoint pos) {
   EnsureIndex();
-  const int lines = static_cast<int>(view_->LineStarts.size());
+  const int lines = static_cast<int>(view_->LineStarts().size());
   int y = 0;
   int sub = view_->TopSub;
   auto& scratch = view_->Scratch;
@@ -171,7 +171,7 @@ void TRichEdit::paintEvent(QPaintEvent*) {
   // Edits made while repainting was suspended left the scroll bars behind.
   if (barsRevision_ != model_.Revision()) SyncScrollBars();
   const int widest = view_->WidestPainted;
-  const int lines = static_cast<int>(view_->LineStarts.size());
+  const int lines = static_cast<int>(view_->LineStarts().size());
   const int height = viewport()->height();
   const int caret = view_->Caret;
   const bool showCaret = hasFocus() && SelLength() == 0 && isEnabled();

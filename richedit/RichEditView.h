@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "richedit/RichEdit.h"
@@ -10,10 +11,13 @@
 namespace richedit {
 
 struct TRichEdit::TView {
-  // Starts of the logical lines; after a final CR LF the empty line there has one too.
-  std::vector<int> LineStarts{0};
+  // The model's line index (TTextModel::LineIndex) as of IndexRevision.
+  std::shared_ptr<const TLineIndex> Index = std::make_shared<const TLineIndex>();
   std::uint64_t IndexRevision = ~std::uint64_t{0};
-  int LongestLine = 0;  // characters of the longest logical line
+  // Starts of the logical lines; after a final CR LF the empty line there has one too.
+  [[nodiscard]] const std::vector<int>& LineStarts() const { return Index->Starts; }
+  // Characters of the longest logical line.
+  [[nodiscard]] int LongestLine() const { return Index->Longest; }
   // The top of the view: a logical line and a display line within it.
   int TopLine = 0;
   int TopSub = 0;

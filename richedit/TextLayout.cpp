@@ -2,10 +2,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "richedit/LineBreaks.h"
 
 namespace richedit {
+
+namespace {
+
+// How many characters a count of display lines goes through between two questions
+// to its caller: well under a millisecond of work.
+constexpr int kCharsPerQuestion = 1 << 16;
+
+}  // namespace
+
+TMetricsSource::TMetricsSource() {
+  static std::uint64_t next = 0;
+  serial_ = ++next;
+}
 
 TTextLayout::TTextLayout(const TTextModel& model, TMetricsSource& metrics)
     : model_(model), metrics_(metrics) {}
@@ -88,54 +102,85 @@ void TTextLayout::BreakLineUntil(int lineStart, int lineEnd, int until, std::vec
 }
 
 int TTextLayout::DisplayLineCount() {
+  return *DisplayLineCount({});
+}
+
+std::optional<int> TTextLayout::DisplayLineCount(const TTextModel::TGoOn& goOn) {
   if (wrapWidth_ <= 0) return model_.LineCount();
   if (countRevision_ == model_.Revision() && countWidth_ == wrapWidth_ &&
       countIndent_ == bulletIndent_)
     return count_;
+  const TDisplayCountKey key{metrics_.Serial(), wrapWidth_, bulletIndent_};
+  std::optional<int> count = model_.DisplayCount(key);
+  if (!count) {
+    count = CountDisplayLines(goOn);
+    if (!count) return std::nullopt;
+    model_.RememberDisplayCount(key, *count);
+  }
+  count_ = *count;
+  countRevision_ = model_.Revision();
+  countWidth_ = wrapWidth_;
+  countIndent_ = bulletIndent_;
+  return count_;
+}
 
+std::optional<int> TTextLayout::CountDisplayLines(const TTextModel::TGoOn& goOn) {
   const std::string& text = model_.Text();
   const int size = model_.TextLength();
   const std::int64_t fullLimit = static_cast<std::int64_t>(wrapWidth_) * 64;
-  // Paragraph-format stretches are walked alongside the lines, so that bulleted
-  // paragraphs cost no search each.
+  // Paragraph-format stretches and format runs are walked alongside the lines, so
+  // that neither bulleted paragraphs nor a text of many runs (a filter result with
+  // every match coloured) cost a search each.
   const auto& paragraphs = model_.AlignmentSpans();
   std::size_t pi = 0;
+  const int runs = model_.RunCount();
+  int ri = 0;
   int count = 0;
   int lineStart = 0;
-  // The widest character of each format in use bounds a line that surely fits.
+  // The advances of each format, measured once; the widest character of the formats
+  // bounds a line that surely fits.
+  std::vector<const std::int32_t*> advances(model_.FormatCount());
   std::int64_t widest = 0;
   for (int i = 0; i < model_.FormatCount(); ++i) {
     const auto& advance = metrics_.Measure(model_.Format(i)).Advance;
+    advances[i] = advance.data();
     widest = std::max<std::int64_t>(widest, *std::max_element(advance.begin(), advance.end()));
   }
   widest = std::max(widest, kTabStop);
+  int nextQuestion = kCharsPerQuestion;
   while (lineStart < size) {
+    if (goOn && lineStart >= nextQuestion) {
+      if (!goOn()) return std::nullopt;
+      nextQuestion = lineStart + kCharsPerQuestion;
+    }
     const int lineEnd = richedit::LineEnd(text, lineStart);
     while (pi + 1 < paragraphs.size() && paragraphs[pi + 1].Start <= lineStart)
       ++pi;
+    while (ri + 1 < runs && model_.RunStart(ri + 1) <= lineStart)
+      ++ri;
     const std::int64_t limit =
         bulletIndent_ > 0 && paragraphs[pi].Bullets ? LimitOf(lineStart) : fullLimit;
-    if (static_cast<std::int64_t>(lineEnd - lineStart) * widest <= limit ||
-        FitsInOneRun(lineStart, lineEnd, limit)) {
+    if (static_cast<std::int64_t>(lineEnd - lineStart) * widest <= limit) {
       ++count;
     } else {
-      count += CountLines(lineStart, lineEnd, limit);
+      const int runEnd = ri + 1 < runs ? model_.RunStart(ri + 1) : size;
+      if (runEnd >= lineEnd &&
+          FitsInOneRun(lineStart, lineEnd, advances[model_.RunFormat(ri)], limit)) {
+        ++count;
+      } else {
+        count += CountLines(lineStart, lineEnd, limit, ri, advances);
+      }
     }
     if (lineEnd >= size) break;
     lineStart = lineEnd + 2;
   }
-  countRevision_ = model_.Revision();
-  countWidth_ = wrapWidth_;
-  countIndent_ = bulletIndent_;
-  count_ = count;
   return count;
 }
 
-bool TTextLayout::FitsInOneRun(int lineStart, int lineEnd, std::int64_t limit) {
-  if (model_.FormatRunEnd(lineStart) < lineEnd) return false;
+bool TTextLayout::FitsInOneRun(int lineStart, int lineEnd, const std::int32_t* advance,
+                               std::int64_t limit) const {
   // The sum of the advances, a tab counted as a whole tab stop: a bound of the
   // line's width, in four independent sums so that the additions overlap.
-  const std::int32_t* advance = metrics_.Measure(model_.FormatAt(lineStart)).Advance.data();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(model_.Text().data()) + lineStart;
   const unsigned char* const end = p + (lineEnd - lineStart);
   std::int64_t a = 0, b = 0, c = 0, d = 0;
@@ -154,19 +199,21 @@ bool TTextLayout::FitsInOneRun(int lineStart, int lineEnd, std::int64_t limit) {
   return a + b + c + d + tabs * kTabStop <= limit;
 }
 
-int TTextLayout::CountLines(int lineStart, int lineEnd, std::int64_t limit) {
+int TTextLayout::CountLines(int lineStart, int lineEnd, std::int64_t limit, int ri,
+                            const std::vector<const std::int32_t*>& advances) const {
   // BreakLine's rule, counting instead of recording, and carrying the width of the
   // word that moves to the next line instead of measuring it again.
   const unsigned char* text = reinterpret_cast<const unsigned char*>(model_.Text().data());
+  const int runs = model_.RunCount();
   int lines = 1;
   int begin = lineStart;
   int lastBreak = -1;
   std::int64_t xAtBreak = 0;
   std::int64_t x = 0;
   int pos = lineStart;
-  while (pos < lineEnd) {
-    const int runEnd = std::min(model_.FormatRunEnd(pos), lineEnd);
-    const std::int32_t* advance = metrics_.Measure(model_.FormatAt(pos)).Advance.data();
+  for (; pos < lineEnd; ++ri) {
+    const int runEnd = std::min(ri + 1 < runs ? model_.RunStart(ri + 1) : lineEnd, lineEnd);
+    const std::int32_t* advance = advances[model_.RunFormat(ri)];
     for (int i = pos; i < runEnd; ++i) {
       const unsigned char c = text[i];
       if (c == '\t') {

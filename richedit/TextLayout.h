@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "richedit/CharFormat.h"
@@ -38,8 +39,17 @@ struct TFontMeasure {
 // as long as the source lives.
 class TMetricsSource {
  public:
+  TMetricsSource();
   virtual ~TMetricsSource() = default;
+  TMetricsSource(const TMetricsSource&) = delete;
+  TMetricsSource& operator=(const TMetricsSource&) = delete;
   [[nodiscard]] virtual const TFontMeasure& Measure(const TCharFormat& format) = 0;
+  // A number no other source of this process has: counts a layout worked out with
+  // this source's measurements are kept with a content under it.
+  [[nodiscard]] std::uint64_t Serial() const { return serial_; }
+
+ private:
+  std::uint64_t serial_;
 };
 
 class TTextLayout {
@@ -60,8 +70,13 @@ class TTextLayout {
 
   // The number of display lines of the whole text; an empty text has 0 and an
   // empty last line does not count (as TTextModel::LineCount). Linear in the text
-  // the first time after a change; cached until the model or the width changes.
+  // the first time after a change; then kept with the model's content (see
+  // TTextModel::DisplayCount), so that a saved content shown again at a width it was
+  // counted at costs nothing.
   [[nodiscard]] int DisplayLineCount();
+  // The same, asking goOn now and then while it counts (see TTextModel::TGoOn);
+  // nothing once goOn has said no.
+  [[nodiscard]] std::optional<int> DisplayLineCount(const TTextModel::TGoOn& goOn);
 
   // The offset of the first character of the display line holding offset. Costs
   // the length of the logical line holding it.
@@ -82,10 +97,17 @@ class TTextLayout {
  private:
   // The width, in 1/64 pixel, the logical line starting at lineStart wraps at.
   [[nodiscard]] std::int64_t LimitOf(int lineStart) const;
-  // Whether [lineStart, lineEnd) is in one format and surely fits in limit.
-  bool FitsInOneRun(int lineStart, int lineEnd, std::int64_t limit);
-  // The number of display lines of one logical line.
-  int CountLines(int lineStart, int lineEnd, std::int64_t limit);
+  // The number of display lines of the whole text, counted; nothing once goOn has
+  // said no.
+  std::optional<int> CountDisplayLines(const TTextModel::TGoOn& goOn);
+  // Whether [lineStart, lineEnd), all in the format whose advances are advance,
+  // surely fits in limit.
+  [[nodiscard]] bool FitsInOneRun(int lineStart, int lineEnd, const std::int32_t* advance,
+                                  std::int64_t limit) const;
+  // The number of display lines of one logical line whose start lies in run ri;
+  // advances holds the advances of every format by its index.
+  [[nodiscard]] int CountLines(int lineStart, int lineEnd, std::int64_t limit, int ri,
+                               const std::vector<const std::int32_t*>& advances) const;
 
   const TTextModel& model_;
   TMetricsSource& metrics_;

@@ -37,7 +37,7 @@ void TTextModel::ResetContent(std::string text) {
   formats_.assign(1, defaultFormat_);
   formatIndex_.clear();
   formatIndex_.emplace(FormatKey(defaultFormat_), 0);
-  runs_.assign(1, TRun{0, 0});
+  runs_.Reset({TRun{0, 0}});
   alignments_.assign(1, TAlignmentSpan{0, TAlignment::Left, false});
   selStart_ = 0;
   selLength_ = 0;
@@ -52,6 +52,7 @@ void TTextModel::AssignContent(const TTextModel& other) {
   formatIndex_ = other.formatIndex_;
   runs_ = other.runs_;
   alignments_ = other.alignments_;
+  facts_ = other.facts_;
   selStart_ = 0;
   selLength_ = 0;
   ResetInsertion();
@@ -135,21 +136,21 @@ int TTextModel::InternFormat(const TCharFormat& format) {
 
 int TTextModel::RunIndexAt(int offset) const {
   // The last run whose start is not after offset.
-  auto it = std::upper_bound(runs_.begin(), runs_.end(), offset,
+  auto it = std::upper_bound(runs_->begin(), runs_->end(), offset,
                              [](int o, const TRun& r) { return o < r.Start; });
-  return it == runs_.begin() ? 0 : static_cast<int>(it - runs_.begin()) - 1;
+  return it == runs_->begin() ? 0 : static_cast<int>(it - runs_->begin()) - 1;
 }
 
 int TTextModel::FormatIndexAt(int offset) const {
   const int size = TextLength();
   if (offset >= size) offset = size - 1;
   if (offset < 0) offset = 0;
-  return runs_[RunIndexAt(offset)].FormatIndex;
+  return (*runs_)[RunIndexAt(offset)].FormatIndex;
 }
 
 int TTextModel::FormatRunEnd(int offset) const {
   const std::size_t i = RunIndexAt(std::max(offset, 0));
-  return i + 1 < runs_.size() ? runs_[i + 1].Start : TextLength();
+  return i + 1 < runs_->size() ? (*runs_)[i + 1].Start : TextLength();
 }
 
 std::vector<TFormatSpan> TTextModel::Spans(int start, int length) const {
@@ -159,35 +160,20 @@ std::vector<TFormatSpan> TTextModel::Spans(int start, int length) const {
   const int end =
       static_cast<int>(std::clamp<long long>(static_cast<long long>(start) + length, start, size));
   if (start >= end) return spans;
-  for (std::size_t i = RunIndexAt(start); i < runs_.size() && runs_[i].Start < end; ++i) {
-    const int s = std::max(runs_[i].Start, start);
-    const int e = i + 1 < runs_.size() ? std::min(runs_[i + 1].Start, end) : end;
-    spans.push_back({s, e - s, runs_[i].FormatIndex});
+  for (std::size_t i = RunIndexAt(start); i < runs_->size() && (*runs_)[i].Start < end; ++i) {
+    const int s = std::max((*runs_)[i].Start, start);
+    const int e = i + 1 < runs_->size() ? std::min((*runs_)[i + 1].Start, end) : end;
+    spans.push_back({s, e - s, (*runs_)[i].FormatIndex});
   }
   return spans;
 }
 
 void TTextModel::NormalizeRuns() {
-  const int size = TextLength();
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < runs_.size(); ++i) {
-    TRun r = runs_[i];
-    // A line break is one unit: a run never starts on the LF of a CR LF.
-    if (r.Start > 0 && r.Start < size && Text()[r.Start] == '\n' && Text()[r.Start - 1] == '\r') {
-      ++r.Start;
-      if (i + 1 < runs_.size() && runs_[i + 1].Start <= r.Start) continue;
-    }
-    if (out > 0 && (r.Start >= size || r.FormatIndex == runs_[out - 1].FormatIndex)) continue;
-    if (out > 0 && r.Start == runs_[out - 1].Start) {
-      runs_[out - 1] = r;
-      if (out > 1 && runs_[out - 2].FormatIndex == r.FormatIndex) --out;
-      continue;
-    }
-    runs_[out++] = r;
-  }
-  runs_.resize(out);
-  if (runs_.empty()) runs_.push_back({0, 0});
-  runs_[0].Start = 0;
+  const std::string& text = Text();
+  NormalizeRunList(
+      runs_.Mutable(), TextLength(),
+      [&text](int start) { return text[start] == '\n' && text[start - 1] == '\r'; },
+      [] { return true; });
 }
 
 void TTextModel::NormalizeAlignments() {
@@ -219,12 +205,13 @@ bool TTextModel::Assign(std::string text, std::vector<TCharFormat> formats,
   std::vector<int> map(formats.size());
   for (std::size_t i = 0; i < formats.size(); ++i)
     map[i] = InternFormat(formats[i]);
-  runs_.clear();
+  std::vector<TRun> table;
   for (const TFormatSpan& s : runs)
     if (s.FormatIndex >= 0 && static_cast<std::size_t>(s.FormatIndex) < map.size())
-      runs_.push_back({s.Start, map[s.FormatIndex]});
-  std::stable_sort(runs_.begin(), runs_.end(),
+      table.push_back({s.Start, map[s.FormatIndex]});
+  std::stable_sort(table.begin(), table.end(),
                    [](const TRun& a, const TRun& b) { return a.Start < b.Start; });
+  runs_.Reset(std::move(table));
   NormalizeRuns();
   alignments_ = std::move(alignments);
   std::stable_sort(
@@ -236,13 +223,6 @@ bool TTextModel::Assign(std::string text, std::vector<TCharFormat> formats,
 }
 
 // ---- Lines ----
-
-int TTextModel::LineCount() const {
-  const int size = TextLength();
-  if (size == 0) return 0;
-  const int breaks = CountLineBreaks(Text().data(), Text().size());
-  return EndsWithLineBreak(Text()) ? breaks : breaks + 1;
-}
 
 int TTextModel::LineStart(int offset) const {
   return richedit::LineStart(Text(), std::clamp(offset, 0, TextLength()));
@@ -256,7 +236,7 @@ int TTextModel::LineEnd(int offset) const {
 
 void TTextModel::ResetInsertion() {
   if (Text().empty()) {
-    insertion_ = formats_[runs_[0].FormatIndex];
+    insertion_ = formats_[(*runs_)[0].FormatIndex];
   } else {
     insertion_ = FormatAt(selLength_ > 0 || selStart_ == 0 ? selStart_ : selStart_ - 1);
   }
@@ -321,16 +301,16 @@ void TTextModel::ReplaceRange(int start, int length, std::string_view ins, int f
   // Format runs: what lies before start stays, the inserted text takes formatIndex,
   // what followed the removed range keeps its format.
   std::vector<TRun> next;
-  next.reserve(runs_.size() + 2);
-  for (const TRun& r : runs_)
+  next.reserve(runs_->size() + 2);
+  for (const TRun& r : *runs_)
     if (r.Start < start) next.push_back(r);
   if (insLen > 0) next.push_back({start, formatIndex});
   if (end < oldSize) {
-    next.push_back({start + insLen, runs_[RunIndexAt(end)].FormatIndex});
-    for (const TRun& r : runs_)
+    next.push_back({start + insLen, (*runs_)[RunIndexAt(end)].FormatIndex});
+    for (const TRun& r : *runs_)
       if (r.Start > end) next.push_back({r.Start + delta, r.FormatIndex});
   }
-  runs_ = std::move(next);
+  runs_.Reset(std::move(next));
 
   if (text_.use_count() > 1) {
     // The buffer is shared: the new text is put together once, not copied and then

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "richedit/CharFormat.h"
+#include "richedit/RunTable.h"
 
 namespace richedit {
 
@@ -43,6 +45,24 @@ struct TAlignmentSpan {
   [[nodiscard]] bool SameFormat(const TAlignmentSpan& other) const {
     return Alignment == other.Alignment && Bullets == other.Bullets;
   }
+};
+
+// The logical lines of one text: where each starts and how long the longest is.
+struct TLineIndex {
+  // Starts of the logical lines, the first 0; after a final CR LF the empty line
+  // there has one too.
+  std::vector<int> Starts{0};
+  // Characters of the longest line, its CR LF not counted.
+  int Longest = 0;
+};
+
+// What a count of display lines depends on besides the content: who measures the
+// fonts, the width lines wrap at and the indent of bulleted paragraphs.
+struct TDisplayCountKey {
+  std::uint64_t Measurer = 0;
+  int Width = 0;
+  int Indent = 0;
+  friend bool operator==(const TDisplayCountKey&, const TDisplayCountKey&) = default;
 };
 
 class TTextModel {
@@ -115,6 +135,8 @@ class TTextModel {
 
   // The number of lines; an empty text has 0 and an empty last line (the text ends
   // with CR LF) does not count: "a" and "a\r\n" have 1, "a\r\n\r\n" has 2.
+  // Linear in the text the first time (it builds LineIndex), then kept with the
+  // content.
   [[nodiscard]] int LineCount() const;
   // The offset of the first character of the line holding offset (clamped to the
   // text). The CR and LF of a break belong to the line they end.
@@ -122,6 +144,21 @@ class TTextModel {
   // The offset just past the last character of the line holding offset, before its
   // CR LF (or the end of the text).
   [[nodiscard]] int LineEnd(int offset) const;
+
+  // ---- Facts of the content, kept with it ----
+  //
+  // Worked out once, the first time they are asked for, and shared by every copy of
+  // the model until that copy changes: a saved content shown again brings its line
+  // index and its counts back with it instead of scanning the text.
+
+  // The index of the logical lines. Linear in the text the first time; the pointer
+  // stays valid as long as the caller holds it.
+  [[nodiscard]] std::shared_ptr<const TLineIndex> LineIndex() const;
+  // A count of display lines a layout remembered for this content under key, if any.
+  [[nodiscard]] std::optional<int> DisplayCount(const TDisplayCountKey& key) const;
+  // Remembers a count of display lines under key (a few keys are kept, the oldest
+  // forgotten first).
+  void RememberDisplayCount(const TDisplayCountKey& key, int count) const;
 
   // ---- Search ----
 
@@ -215,6 +252,12 @@ class TTextModel {
   [[nodiscard]] int FormatRunEnd(int offset) const;
   // The format runs that cover [start, start + length), cut to that range, in order.
   [[nodiscard]] std::vector<TFormatSpan> Spans(int start, int length) const;
+  // The format runs in order, for walking them alongside the text: run i starts at
+  // RunStart(i), the first at 0, and its characters have the format of index
+  // RunFormat(i) up to the next run's start or the end of the text.
+  [[nodiscard]] int RunCount() const { return static_cast<int>(runs_->size()); }
+  [[nodiscard]] int RunStart(int i) const { return (*runs_)[i].Start; }
+  [[nodiscard]] int RunFormat(int i) const { return (*runs_)[i].FormatIndex; }
   // The paragraph-format stretches of the whole text, in order; the first starts at 0.
   [[nodiscard]] const std::vector<TAlignmentSpan>& AlignmentSpans() const { return alignments_; }
 
@@ -227,11 +270,6 @@ class TTextModel {
               std::vector<TAlignmentSpan> alignments);
 
  private:
-  struct TRun {
-    int Start;
-    int FormatIndex;
-  };
-
   static std::string FormatKey(const TCharFormat& format);
   int InternFormat(const TCharFormat& format);
   int RunIndexAt(int offset) const;
@@ -248,21 +286,23 @@ class TTextModel {
   // overlaps allowed), in one pass over the run table.
   bool TransformRanges(std::span<const TRange> ranges,
                        const std::function<void(TCharFormat&)>& change, const TGoOn& goOn);
-  void Touch() { ++revision_; }
+  // The content changed: a new revision, and nothing derived from the old content.
+  void Touch();
+  struct TContentFacts;
 
   TCharFormat defaultFormat_;
   // Never null. Copies of the model share it until one of them changes the text.
   std::shared_ptr<std::string> text_;
   std::vector<TCharFormat> formats_;
   std::unordered_map<std::string, int> formatIndex_;  // FormatKey -> index
-  // Sorted by Start, the first at 0, never two equal neighbours, never one starting
-  // between the CR and the LF of a break.
-  std::vector<TRun> runs_;
+  TRunTable runs_;
   std::vector<TAlignmentSpan> alignments_;
   int selStart_ = 0;
   int selLength_ = 0;
   TCharFormat insertion_;
   std::uint64_t revision_ = 0;
+  // Never null. Copies of the model share it until one of them changes its content.
+  mutable std::shared_ptr<TContentFacts> facts_;
 };
 
 }  // namespace richedit

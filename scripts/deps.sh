@@ -12,7 +12,7 @@ packages=(
   xdg-utils
   liblnk-utils desktop-file-utils appstream help2man man-db binutils qt6-translations-l10n
   xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
-  ripgrep time
+  ripgrep glogg time
 )
 
 missing=()

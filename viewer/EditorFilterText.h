@@ -25,6 +25,9 @@ class TEditorFilterText final : public TFilterText {
   bool ColourSpansRed(const std::vector<TTextSpan>& Spans) override;
 
  private:
+  // Asks goOn once more after a change that was done; returns done.
+  bool Asked(bool done) const;
+
   richedit::TRichEdit& editor_;
   richedit::TTextModel::TGoOn goOn_;
 };

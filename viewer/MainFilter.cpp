@@ -19,8 +19,11 @@ namespace {
 
 // Texts longer than this many characters are filtered with the status box shown.
 constexpr int kQuietFilterLength = 8192;
-// How often a run lets pending window messages through.
-constexpr qint64 kMessageIntervalMs = 50;
+// How often a run lets pending window messages through: messages must wait no
+// more than 50 ms, and the step under way when the time is up (indexing the
+// paragraphs left between two passes, the last stretch of a batch edit) adds its
+// own length, some 20 ms on 50 MB.
+constexpr qint64 kMessageIntervalMs = 30;
 
 // Reports a run on the status box and lets window messages through (the status
 // box's cancel button among them) at least every 50 ms.
@@ -90,11 +93,18 @@ void TMainForm::FilterBitBtnClick() {
   D.ShowsWholeText = false;
 
   TStatusBoxProgress progress(*ProgressBox, showBox);
-  TEditorFilterText text(*Editor, [&progress] { return !progress.CancelRequested(); });
+  const auto goOn = [&progress] { return !progress.CancelRequested(); };
+  TEditorFilterText text(*Editor, goOn);
   TFilterOutcome outcome;
   bool outOfMemory = false;
   try {
     outcome = RunFilter(text, D.Bounds, D.ParaCount, {D.Key, D.BlockFilter, whole}, &progress);
+    if (!outcome.Cancelled) {
+      if (outcome.Found == 0) WriteNoFragments(*Editor, FromQt(KeyEdit->text()), whole);
+      // Counting the result's lines is long work of its own on a large result: the
+      // status box still answers, and its cancel still gives the whole text back.
+      if (!Editor->LineCount(goOn)) outcome.Cancelled = true;
+    }
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
@@ -117,9 +127,6 @@ void TMainForm::FilterBitBtnClick() {
     KeyEdit->setEnabled(true);
   } else {
     D.Found = outcome.Found;
-    if (D.Found == 0) {
-      WriteNoFragments(*Editor, FromQt(KeyEdit->text()), whole);
-    }
     Editor->SetSelStart(0);
     Editor->SetReadOnly(true);
     UpdateCounts();

@@ -242,7 +242,9 @@ void TMainForm::WholeTextBitBtnClick() {
 }
 
 void TMainForm::FormResize() {
-  if (Editor->WordWrap()) UpdateCounts();
+  // During a load or a run the counts follow at their end; the editor's text may be
+  // half-way through a change meanwhile.
+  if (Editor->WordWrap() && !Busy) UpdateCounts();
   Editor->viewport()->update();
 }
 

@@ -1,7 +1,10 @@
-// viewer_bench [MEGABYTES]: generates a dictionary (100 MB by default), opens it in
-// the main window as the user would, filters it by two words, and prints each
-// phase against its budget and the search against ripgrep on the same bytes.
+// viewer_bench [MEGABYTES] [--no-utf8]: generates a dictionary (100 MB by default),
+// opens it in the main window as the user would, filters it by two words, shows the
+// whole text again, switches tabs, and prints each phase against its budget, the
+// search against ripgrep and the opening against glogg on the same bytes.
+// --no-utf8 leaves out the load of the dictionary converted to UTF-8.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,8 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "GloggPeer.h"
 #include "bench/corpus/Corpus.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
@@ -48,11 +53,14 @@ long PeakKilobytes() {
 
 int main(int argc, char** argv) {
   const double megabytes = argc > 1 ? std::atof(argv[1]) : 100.0;
+  const bool withUtf8 = !(argc > 2 && std::string(argv[2]) == "--no-utf8");
   const auto size = static_cast<std::size_t>(megabytes * 1024 * 1024);
   const auto folder = std::filesystem::temp_directory_path() / "darvena-bench";
   std::filesystem::create_directories(folder);
   const auto file = folder / "corpus.txt";
   bench::WriteCorpus(file, bench::TCorpusShape::Dictionary, size);
+  // The file at rest, as a document usually is: none of it still being written out.
+  sync();
 
   QApplication app(argc, argv);
   viewer::TToolsForm tools;
@@ -81,6 +89,40 @@ int main(int argc, char** argv) {
   const int found = viewer::Docs[1].Found;
 
   const long peakKb = PeakKilobytes();
+
+  // "Показать весь текст", as its button does it: the key emptied and typed again.
+  start = std::chrono::steady_clock::now();
+  form.WholeTextBitBtnClick();
+  app.processEvents();
+  const double wholeText = Seconds(start);
+  // Switching back and forth between the dictionary and a small second document: the
+  // time of a switch to the dictionary, the mean of three.
+  double tabSwitch = -1;
+  {
+    const auto small = folder / "small.txt";
+    bench::WriteCorpus(small, bench::TCorpusShape::Dictionary, 64 * 1024);
+    viewer::Docs[2].FileName = platform::ToWindowsPath(small);
+    if (form.LoadDocument()) {
+      app.processEvents();
+      double total = 0;
+      for (int i = 0; i < 3; ++i) {
+        form.TabControl->SetTabIndex(1);
+        form.TabControlChange();
+        app.processEvents();
+        start = std::chrono::steady_clock::now();
+        form.TabControl->SetTabIndex(0);
+        form.TabControlChange();
+        app.processEvents();
+        total += Seconds(start);
+      }
+      tabSwitch = total / 3;
+      form.TabControl->SetTabIndex(1);
+      form.TabControlChange();
+      form.CloseCmdExecute();
+      app.processEvents();
+    }
+  }
+  const std::optional<bench::TGloggOpening> glogg = bench::OpenInGlogg(file);
 
   // One word, the engine alone on the editor's model, against ripgrep on the file.
   double oneWord = 0;
@@ -118,7 +160,7 @@ int main(int argc, char** argv) {
   double detectBad = -1;
   double utf8Mb = 0;
   const std::string utf8File = folder.string() + "/u8";
-  if (iconvTime > 0) {
+  if (iconvTime > 0 && withUtf8) {
     form.CloseCmdExecute();
     app.processEvents();
     viewer::Docs[1].FileName = platform::ToWindowsPath(utf8File);
@@ -162,6 +204,17 @@ int main(int argc, char** argv) {
   if (iconvTime > 0) std::printf("load against iconv to UTF-8: %.2f\n", load / iconvTime);
   if (rg2Time > 0) std::printf("two-word run against rg | rg: %.2f\n", filter / rg2Time);
   const double peak = static_cast<double>(peakKb - baseKb) * 1024 / static_cast<double>(size);
+  const double peakTotal = static_cast<double>(peakKb) * 1024 / static_cast<double>(size);
+  std::printf("whole text:    %.3f s  = %.2f of the 0.1 s budget\n", wholeText, wholeText / 0.1);
+  std::printf("tab switch:    %.3f s  = %.2f of the 0.1 s budget\n", tabSwitch, tabSwitch / 0.1);
+  std::printf("peak memory:   %.2f x the file's size with the empty window\n", peakTotal);
+  if (glogg) {
+    std::printf("glogg opening: %.3f s (the window: %.2f x), peak %.2f x the file's size\n",
+                glogg->Seconds, load / glogg->Seconds,
+                glogg->PeakBytes / static_cast<double>(size));
+  } else {
+    std::printf("glogg: not installed, or it did not finish\n");
+  }
   if (loadUtf8 > 0) {
     std::printf(
         "UTF-8 load:    %.3f s  = %.2f x the Windows-1251 load, %.2f x iconv -f utf-8 "
@@ -178,9 +231,11 @@ int main(int argc, char** argv) {
   // One line for scripts that gather several runs.
   std::printf(
       "result load=%.3f filter=%.3f oneword=%.3f peak=%.2f iconv=%.3f rg=%.3f rg2=%.3f "
-      "loadu8=%.3f iconvback=%.3f detect=%.3f detectbad=%.3f u8mb=%.1f\n",
+      "loadu8=%.3f iconvback=%.3f detect=%.3f detectbad=%.3f u8mb=%.1f whole=%.3f tab=%.3f "
+      "peaktotal=%.2f glogg=%.3f gloggpeak=%.2f\n",
       load, filter, oneWord, peak, iconvTime, rgTime, rg2Time, loadUtf8, iconvBack, detect,
-      detectBad, utf8Mb);
+      detectBad, utf8Mb, wholeText, tabSwitch, peakTotal, glogg ? glogg->Seconds : -1.0,
+      glogg ? glogg->PeakBytes / static_cast<double>(size) : -1.0);
   std::filesystem::remove_all(folder);
   return 0;
 }

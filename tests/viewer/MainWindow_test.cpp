@@ -295,3 +295,49 @@ TEST_F(MainWindow, KeyboardMovesBetweenControlsAndDocuments) {
   press(Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(Form->Editor->SelLength(), Form->Editor->TextLength());
 }
+
+// The line counts shown come back with a document's whole text and its filter
+// result, and follow the width its lines wrap at.
+TEST_F(MainWindow, CountsFollowTheDocumentTheTextAndTheWidthShown) {
+  std::string wrapping;
+  for (int k = 0; k < 30; ++k) {
+    for (int w = 0; w < 24; ++w)
+      wrapping += "wwwwww ";
+    wrapping += "cat\r\n";
+  }
+  wrapping += "dog\r\n";
+  ASSERT_TRUE(OpenText("wrapping.txt", wrapping));
+  ASSERT_TRUE(Form->Editor->WordWrap());
+  const auto lines = [this] {
+    const std::string counts = Counts();
+    return std::stoi(counts.substr(counts.find(' ') + 1));
+  };
+  const int narrow = lines();
+  EXPECT_GT(narrow, 31);  // the long lines wrap
+  ASSERT_TRUE(OpenText("short.txt", "a\r\nb"));
+  EXPECT_EQ(Counts(), "Строк: 2");
+
+  const QSize size = Form->size();
+  Form->resize(size.width() * 2, size.height());
+  QApplication::processEvents();
+  SelectTab(0);
+  const int wide = lines();
+  EXPECT_LT(wide, narrow);
+  Form->resize(size);
+  QApplication::processEvents();
+  EXPECT_EQ(lines(), narrow);
+
+  Click(Form->StringRadioButton);
+  Type("DOG");
+  PressEnter();
+  EXPECT_EQ(Counts(), "Строк: 1\nНайдено: 1");
+  SelectTab(1);
+  EXPECT_EQ(Counts(), "Строк: 2");
+  SelectTab(0);
+  EXPECT_EQ(Counts(), "Строк: 1\nНайдено: 1");
+  Click(Form->WholeTextBitBtn);
+  EXPECT_EQ(lines(), narrow);
+  Form->resize(size.width() * 2, size.height());
+  QApplication::processEvents();
+  EXPECT_EQ(lines(), wide);
+}

@@ -1,0 +1,79 @@
+// What the model works out from its content and keeps with it: the line index
+// and the line count and the display-line counts of layouts. Copies of a model share these
+// until one of them changes, so that a content saved and shown again is not scanned
+// again.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "richedit/LineBreaks.h"
+#include "richedit/TextModel.h"
+
+namespace richedit {
+
+namespace {
+
+// Display-line counts kept per content: the few widths a window is shown at.
+constexpr std::size_t kDisplayCounts = 4;
+
+}  // namespace
+
+struct TTextModel::TContentFacts {
+  std::optional<int> LineCount;
+  std::shared_ptr<const TLineIndex> Index;
+  // The most recently remembered last.
+  std::vector<std::pair<TDisplayCountKey, int>> DisplayCounts;
+};
+
+void TTextModel::Touch() {
+  ++revision_;
+  facts_ = std::make_shared<TContentFacts>();
+}
+
+int TTextModel::LineCount() const {
+  TContentFacts& facts = *facts_;
+  if (!facts.LineCount) {
+    // A view of the text needs the index anyway: counting by it costs one pass for
+    // both.
+    const int starts = static_cast<int>(LineIndex()->Starts.size());
+    facts.LineCount = TextLength() == 0 ? 0 : EndsWithLineBreak(Text()) ? starts - 1 : starts;
+  }
+  return *facts.LineCount;
+}
+
+std::shared_ptr<const TLineIndex> TTextModel::LineIndex() const {
+  TContentFacts& facts = *facts_;
+  if (facts.Index) return facts.Index;
+  auto index = std::make_shared<TLineIndex>();
+  auto& starts = index->Starts;
+  int longest = 0;
+  const char* bytes = Text().data();
+  const char* end = bytes + Text().size();
+  const char* p = bytes;
+  while ((p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr) {
+    ++p;
+    if (p - bytes >= 2 && p[-2] == '\r') {
+      const int start = static_cast<int>(p - bytes);
+      longest = std::max(longest, start - 2 - starts.back());
+      starts.push_back(start);
+    }
+  }
+  index->Longest = std::max(longest, TextLength() - starts.back());
+  facts.Index = std::move(index);
+  return facts.Index;
+}
+
+std::optional<int> TTextModel::DisplayCount(const TDisplayCountKey& key) const {
+  for (const auto& [k, count] : facts_->DisplayCounts)
+    if (k == key) return count;
+  return std::nullopt;
+}
+
+void TTextModel::RememberDisplayCount(const TDisplayCountKey& key, int count) const {
+  auto& counts = facts_->DisplayCounts;
+  std::erase_if(counts, [&key](const auto& entry) { return entry.first == key; });
+  if (counts.size() >= kDisplayCounts) counts.erase(counts.begin());
+  counts.emplace_back(key, count);
+}
+
+}  // namespace richedit
