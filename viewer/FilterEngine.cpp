@@ -25,16 +25,8 @@ class TPass {
     const std::string_view text = text_.Text();
     const int tlen = static_cast<int>(text.size());
     const int len = static_cast<int>(word.size());
-    // Room for every match the text can hold (one a character at most, up to 16 M)
-    // is reserved at once, so that the lists never move while they grow: moving
-    // millions of spans kept the window's messages waiting. Room not written to
-    // costs address space only.
-    const std::size_t room =
-        std::min<std::size_t>(static_cast<std::size_t>(tlen / std::max(len, 1)) + 1, 1u << 24);
     std::vector<TTextSpan> red;
     std::vector<TTextSpan> gone;
-    red.reserve(room);
-    gone.reserve(room + 1);
     int c = 0;
     int last = 0;  // the last kept paragraph, or the offset behind the last kept line
     auto drop = [&gone](int from, int to) {
