@@ -72,7 +72,7 @@ cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo "a generated Windows-1251 dictionary of each size opened in the main window (offscreen),"
   echo "filtered there, shown whole again and switched to from another tab; medians of $runs runs."
   echo "Machine: $(nproc) cores ($cpu_model); load average $load_before before the runs,"
-  echo "$load_after after (other work was running beside them: compare the ratios, which"
+  echo "$load_after after (a load near 1 is the bench itself; above it, other work ran beside it: compare the ratios, which"
   echo "set each figure against a peer measured in the same run)."
   for s in "${sizes[@]}"; do
     l=${lines[$s]}
