@@ -13,23 +13,6 @@ using namespace viewer::test;
 
 namespace {
 
-// Records every text the status box paints while it is on the screen.
-class TStatusRecorder : public QObject {
- public:
-  explicit TStatusRecorder(QLabel* label) : label_(label) { label->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && label_->isVisible()) {
-      const std::string text = label_->text().toStdString();
-      if (texts.empty() || texts.back() != text) texts.push_back(text);
-    }
-    return false;
-  }
-  std::vector<std::string> texts;
-
- private:
-  QLabel* label_;
-};
-
 std::string Lines(int lines, int paragraphs) {
   // `lines` lines of which paragraphs - 1 are the empty lines that separate them.
   std::string text;
@@ -66,7 +49,7 @@ TEST_F(Documents, BigFilesReportTheLaterStages) {
     while (static_cast<int>(bytes.size()) < c.size)
       bytes += A("строка текста\r\n");
     bytes.resize(c.size, 'x');
-    TStatusRecorder recorder(Progress->Text);
+    TStatusTexts recorder(Progress->Text);
     ASSERT_TRUE(OpenText("big.txt", bytes));
     EXPECT_EQ(Docs[CurDoc].BigFile, c.size > 262144);
     std::vector<std::string> want;

@@ -11,27 +11,6 @@
 using namespace viewer;
 using namespace viewer::test;
 
-namespace {
-
-// Records every text the status box shows while it is on the screen.
-class TStatusTexts : public QObject {
- public:
-  explicit TStatusTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && label_->isVisible()) {
-      const std::string text = label_->text().toStdString();
-      if (texts.empty() || texts.back() != text) texts.push_back(text);
-    }
-    return false;
-  }
-  std::vector<std::string> texts;
-
- private:
-  QLabel* label_;
-};
-
-}  // namespace
-
 class Encoding : public TViewerTest {
  protected:
   // The hint the tab at Index shows when the mouse rests on it.

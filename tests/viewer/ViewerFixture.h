@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QLabel>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -62,5 +64,22 @@ class TViewerTest : public testing::Test {
 // UTF-8 to Windows-1251 and back, for expectations.
 [[nodiscard]] std::string A(const std::string& utf8);
 [[nodiscard]] std::string U(const std::string& ansi);
+
+// Records every text the status box shows while it is on the screen.
+class TStatusTexts : public QObject {
+ public:
+  explicit TStatusTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && label_->isVisible()) {
+      const std::string text = label_->text().toStdString();
+      if (texts.empty() || texts.back() != text) texts.push_back(text);
+    }
+    return false;
+  }
+  std::vector<std::string> texts;
+
+ private:
+  QLabel* label_;
+};
 
 }  // namespace viewer::test
