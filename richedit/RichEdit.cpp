@@ -383,6 +383,18 @@ int TRichEdit::FirstVisibleOffset() {
   return lines[std::min<std::size_t>(view_->TopSub, lines.size() - 1)].Start;
 }
 
+bool TRichEdit::DisplayLineAbove(int& line, int& sub, std::vector<TDisplayLine>& lines) {
+  if (sub > 0) {
+    --sub;
+    return true;
+  }
+  if (line == 0) return false;
+  --line;
+  DisplayLinesOf(line, lines);
+  sub = static_cast<int>(lines.size()) - 1;
+  return true;
+}
+
 void TRichEdit::LowestTop(int& line, int& sub) {
   EnsureIndex();
   TView& v = *view_;
@@ -401,15 +413,7 @@ void TRichEdit::LowestTop(int& line, int& sub) {
   int height = viewport()->height() - LineHeight(lines[sub]);
   for (;;) {
     int l = line, s = sub;
-    if (s > 0) {
-      --s;
-    } else if (l > 0) {
-      --l;
-      DisplayLinesOf(l, lines);
-      s = static_cast<int>(lines.size()) - 1;
-    } else {
-      break;
-    }
+    if (!DisplayLineAbove(l, s, lines)) break;
     const int h = LineHeight(lines[s]);
     if (h > height) break;
     height -= h;
@@ -489,15 +493,7 @@ void TRichEdit::ScrollLines(int delta) {
     --delta;
   }
   while (delta < 0) {
-    if (view_->TopSub > 0) {
-      --view_->TopSub;
-    } else if (view_->TopLine > 0) {
-      --view_->TopLine;
-      DisplayLinesOf(view_->TopLine, lines);
-      view_->TopSub = static_cast<int>(lines.size()) - 1;
-    } else {
-      break;
-    }
+    if (!DisplayLineAbove(view_->TopLine, view_->TopSub, lines)) break;
     ++delta;
   }
   SyncScrollBars();
@@ -524,15 +520,7 @@ void TRichEdit::EnsureCaretVisible() {
     while (true) {
       height -= LineHeight(lines[std::min<std::size_t>(s, lines.size() - 1)]);
       if (height < 0 || (l == view_->TopLine && s == view_->TopSub)) break;
-      if (s > 0) {
-        --s;
-      } else if (l > 0) {
-        --l;
-        DisplayLinesOf(l, lines);
-        s = static_cast<int>(lines.size()) - 1;
-      } else {
-        break;
-      }
+      if (!DisplayLineAbove(l, s, lines)) break;
     }
     if (height < 0) {
       // The line at (l, s) no longer fits: the top is the one below it.

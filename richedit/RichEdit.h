@@ -193,6 +193,9 @@ class TRichEdit : public QAbstractScrollArea {
   [[nodiscard]] int LineIndexOf(int offset);
   // The display lines of logical line index, at most maxLines of them.
   void DisplayLinesOf(int line, std::vector<TDisplayLine>& out, std::size_t maxLines = SIZE_MAX);
+  // Moves (line, sub) to the display line above; when line changes, lines then holds
+  // its display lines. False, nothing moved, at the text's first display line.
+  bool DisplayLineAbove(int& line, int& sub, std::vector<TDisplayLine>& lines);
   // The logical line and display line within it that hold offset.
   void Locate(int offset, int& line, int& sub);
   [[nodiscard]] int LineHeight(const TDisplayLine& line);
