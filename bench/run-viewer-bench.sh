@@ -6,7 +6,8 @@
 # whole text again and switches tabs. Writes the medians against the budgets and
 # against peers measured in the same runs (iconv, ripgrep, and glogg, the Qt log
 # viewer, when it is installed) to bench/VIEWER-RESULTS.md (or $RESULTS), then how
-# a long filter run answers its cancel button. The UTF-8 load is measured at 100 MB
+# the window lets messages through while it loads and filters a document, and how a
+# long filter run answers its cancel button. The UTF-8 load is measured at 100 MB
 # when that size is among them, else at the first.
 # Environment: RUNS (default 3), RESULTS, CANCEL_MB (default 50; 0 leaves it out).
 set -euo pipefail
@@ -63,6 +64,8 @@ median() {
 }
 # largest NAME LINES: the largest value of the field NAME over the runs.
 largest() { printf '%s\n' "$2" | tr ' ' '\n' | sed -n "s/^$1=//p" | sort -g | tail -1; }
+# total NAME LINES: the sum of the field NAME over the runs.
+total() { printf '%s\n' "$2" | tr ' ' '\n' | sed -n "s/^$1=//p" | awk '{ s += $1 } END { print s + 0 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "–"; else printf "%.2f", a / b }'; }
 cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
@@ -138,21 +141,26 @@ cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   if [ ${#cancel_lines[@]} -gt 0 ]; then
     c=$(printf '%s\n' "${cancel_lines[@]}")
     echo
-    echo "## Cancelling a long run"
+    echo "## Messages during long work, and cancelling a long run"
     echo
-    echo "\`build/bin/viewer_cancel_bench $cancel_mb\`: the $cancel_mb MB dictionary filtered by \"О А\" (millions of"
-    echo "matches); a timer every 5 ms notes how long messages waited, on the wall clock and in"
-    echo "the run's own processor time (which other programs on the machine do not lengthen);"
-    echo "then \"Отмена\" is clicked at seven moments of the run. $runs runs; the largest of them:"
+    echo "\`build/bin/viewer_cancel_bench $cancel_mb\`: the $cancel_mb MB dictionary is loaded and filtered by \"О А\""
+    echo "(millions of matches); a timer every 5 ms notes how long window messages waited. The"
+    echo "peer, timed the same way for as long as the run took, is a plain loop that fills memory"
+    echo "and lets messages through every 20 ms: what this machine allows any program (a virtual"
+    echo "machine can hold a running thread up for tens of milliseconds, also in its processor"
+    echo "time). Then \"Отмена\" is clicked at seven moments of the run. $runs runs:"
     echo
-    echo "| what | measured | budget |"
-    echo "| --- | --- | --- |"
-    echo "| the run, uncancelled (median) | $(median run "$c") ms | |"
-    echo "| longest wait for messages, wall clock | $(largest wait "$c") ms | 50 ms |"
-    echo "| the same in the run's processor time | $(largest work "$c") ms | 50 ms |"
-    echo "| from the click to the run ended, whole text back (largest) | $(largest cancelmax "$c") ms | 200 ms |"
-    echo "| the same, mean of the clicks (median of the runs) | $(median cancelmean "$c") ms | |"
-    echo "| \"Показать весь текст\" after the uncancelled run | $(largest restore "$c") ms | |"
+    echo "| what | measured | peer | budget |"
+    echo "| --- | --- | --- | --- |"
+    echo "| the run, uncancelled (median) | $(median run "$c") ms | | |"
+    echo "| longest wait for messages during the run (median of the runs) | $(median wait "$c") ms | $(median peerwait "$c") ms | 50 ms |"
+    echo "| the same, largest of the runs | $(largest wait "$c") ms | $(largest peerwait "$c") ms | 50 ms |"
+    echo "| waits over 50 ms, all runs | $(total over "$c") | $(total peerover "$c") | 0 |"
+    echo "| loading the document (median) | $(median load "$c") ms | | |"
+    echo "| longest wait for messages while it loads (median of the runs) | $(median loadwait "$c") ms | | 50 ms |"
+    echo "| from the click to the run ended, whole text back (largest) | $(largest cancelmax "$c") ms | | 200 ms |"
+    echo "| the same, mean of the clicks (median of the runs) | $(median cancelmean "$c") ms | | |"
+    echo "| \"Показать весь текст\" after the uncancelled run | $(largest restore "$c") ms | | |"
   fi
 } >"$results"
 cat "$results"

@@ -1,12 +1,20 @@
 #include "viewer/FilterEngine.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace viewer {
 namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
+// A span list longer than this grows in pieces of this many spans, with a question
+// between two pieces: copying millions of spans at once into fresh memory would hold
+// the run up for tens of milliseconds.
+constexpr std::size_t kSpanPiece = 1 << 18;
+// How much of the text one search covers at most: a word that occurs rarely in a
+// large text is looked for a stretch at a time, with a question before each.
+constexpr int kSearchStretch = 1 << 21;
 
 // One pass: keeps, of the current text, the units that contain Word. Matches are
 // searched in the text as the pass found it; since everything a pass deletes lies
@@ -28,19 +36,31 @@ class TPass {
     std::vector<TTextSpan> red;
     std::vector<TTextSpan> gone;
     int c = 0;
-    int last = 0;  // the last kept paragraph, or the offset behind the last kept line
-    auto drop = [&gone](int from, int to) {
-      if (to > from) gone.push_back({from, to - from});
+    int last = 0;          // the last kept paragraph, or the offset behind the last kept line
+    bool stopped = false;  // told to stop while a span list grew
+    auto drop = [&](int from, int to) {
+      if (to > from && !Append(gone, {from, to - from})) stopped = true;
     };
     for (;;) {
       if (progress_ != nullptr && progress_->CancelRequested()) return false;
-      c = len == 0 ? -1 : text_.FindText(word, c, tlen - c, request_.WholeWord);
+      if (len > 0 && tlen - c > kSearchStretch + len) {
+        // A long rest is searched a stretch at a time: an occurrence that starts in
+        // the stretch lies wholly in it and the word's length behind it.
+        const int found = text_.FindText(word, c, kSearchStretch + len - 1, request_.WholeWord);
+        if (found < 0) {
+          c += kSearchStretch;
+          continue;
+        }
+        c = found;
+      } else {
+        c = len == 0 ? -1 : text_.FindText(word, c, tlen - c, request_.WholeWord);
+      }
       if (c < 0) {
         if (last == 0) found_ = 0;  // this word occurs nowhere, so nothing qualifies
         break;
       }
       ++found_;
-      red.push_back({c, len});
+      if (!Append(red, {c, len})) return false;
       if (progress_ != nullptr && (found_ < 16 || found_ % 16 == 0)) {
         progress_->FoundChanged(found_);
       }
@@ -59,6 +79,7 @@ class TPass {
         const std::size_t e = text.find(kLineBreak, c);
         last = e == std::string_view::npos ? tlen : static_cast<int>(e) + 2;
       }
+      if (stopped) return false;
       c += len;
     }
     if (request_.BlockFilter) {
@@ -66,6 +87,7 @@ class TPass {
     } else {
       drop(last, tlen);
     }
+    if (stopped) return false;
     kept_ = last > 0;
     if (!red.empty() && !text_.ColourSpansRed(red)) return false;
     if (!gone.empty() && !text_.DeleteSpans(gone)) return false;
@@ -76,6 +98,23 @@ class TPass {
   [[nodiscard]] bool Kept() const { return kept_; }
 
  private:
+  // Appends Span to Spans. False: the run was told to stop while the list grew.
+  bool Append(std::vector<TTextSpan>& spans, TTextSpan span) {
+    if (spans.size() == spans.capacity() && spans.size() >= kSpanPiece && progress_ != nullptr) {
+      std::vector<TTextSpan> bigger;
+      bigger.reserve(2 * spans.size());
+      for (std::size_t from = 0; from < spans.size(); from += kSpanPiece) {
+        if (progress_->CancelRequested()) return false;
+        const std::size_t to = std::min(spans.size(), from + kSpanPiece);
+        bigger.insert(bigger.end(), spans.begin() + static_cast<std::ptrdiff_t>(from),
+                      spans.begin() + static_cast<std::ptrdiff_t>(to));
+      }
+      spans.swap(bigger);
+    }
+    spans.push_back(span);
+    return true;
+  }
+
   TFilterText& text_;
   const TFilterRequest& request_;
   TFilterProgress* progress_;
@@ -129,9 +168,14 @@ TFilterOutcome RunFilter(TFilterText& Text, const TEmpties& Bounds, std::int32_t
     }
     if (!pass.Kept() || k + 1 == words.size()) break;
     if (Request.BlockFilter) {
-      TParagraphIndex rest = IndexParagraphs(Text.Text());
-      bounds = std::move(rest.Bounds);
-      n = rest.ParaCount;
+      std::optional<TParagraphIndex> rest = IndexParagraphs(
+          Text.Text(), [Progress] { return Progress == nullptr || !Progress->CancelRequested(); });
+      if (!rest) {
+        outcome.Cancelled = true;
+        return outcome;
+      }
+      bounds = std::move(rest->Bounds);
+      n = rest->ParaCount;
     }
   }
   return outcome;

@@ -22,7 +22,8 @@ class TFilterProgress {
   virtual void PassStarted(std::string_view Word) = 0;
   // Found matches so far, reported after each of the first 15 and after every 16th.
   virtual void FoundChanged(std::int32_t Found) = 0;
-  // Called before every search; true stops the run there.
+  // Called before every search, and now and then during the long steps between
+  // searches of a large text; true stops the run there.
   [[nodiscard]] virtual bool CancelRequested() = 0;
 };
 

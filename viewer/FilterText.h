@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "richedit/CharFormat.h"
+
 namespace viewer {
 
-// A run of characters of the text: Start and Length count characters.
-struct TTextSpan {
-  int Start = 0;
-  int Length = 0;
-  friend bool operator==(const TTextSpan&, const TTextSpan&) = default;
-};
+// A run of characters of the text: Start and Length count characters. The rich-edit
+// model's own range, so that the millions of spans of a large run reach it without
+// a copy.
+using TTextSpan = richedit::TRange;
 
 // The text a filter run works on, changed in place.
 class TFilterText {

@@ -1,8 +1,10 @@
 // The filter run of the main window: prepares the key, runs the engine on the
 // editor's text and shows the result.
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <cstdint>
 #include <new>
+
+#include "platform/TickCount.h"
 
 #include "viewer/DocumentTable.h"
 #include "viewer/EditorFilterText.h"
@@ -19,17 +21,19 @@ namespace {
 
 // Texts longer than this many characters are filtered with the status box shown.
 constexpr int kQuietFilterLength = 8192;
-// How often a run lets pending window messages through: messages must wait no
-// more than 50 ms, and the step under way when the time is up (indexing the
-// paragraphs left between two passes, the last stretch of a batch edit) adds its
-// own length, some 20 ms on 50 MB.
-constexpr qint64 kMessageIntervalMs = 30;
+// How often a run lets pending window messages through. Messages must wait no more
+// than 50 ms: the run asks at least every millisecond or two (before every search,
+// between the pieces of its long steps), the tick count is a few milliseconds
+// coarse, and painting the status box takes its share; what is left is room for
+// the moments the system gives the processor to somebody else.
+constexpr std::uint64_t kMessageIntervalMs = 20;
 
 // Reports a run on the status box and lets window messages through (the status
 // box's cancel button among them) at least every 50 ms.
 class TStatusBoxProgress final : public TFilterProgress {
  public:
-  TStatusBoxProgress(TProgressBox& box, bool shown) : box_(box), shown_(shown) { clock_.start(); }
+  TStatusBoxProgress(TProgressBox& box, bool shown)
+      : box_(box), shown_(shown), lastPass_(platform::GetTickCount64()) {}
   void PassStarted(std::string_view word) override {
     if (!shown_) return;
     box_.Text->setText(ToQt(Ansi("ИДЁТ ФИЛЬТРАЦИЯ ПО \"") + std::string(word) + "\" "));
@@ -37,10 +41,12 @@ class TStatusBoxProgress final : public TFilterProgress {
   void FoundChanged(std::int32_t found) override {
     if (shown_) box_.ProgressLabel2->setText(QString::number(found));
   }
+  // Asked millions of times in a large run: the tick count costs next to nothing.
   bool CancelRequested() override {
-    if (clock_.elapsed() >= kMessageIntervalMs) {
+    const std::uint64_t now = platform::GetTickCount64();
+    if (now - lastPass_ >= kMessageIntervalMs) {
       QCoreApplication::processEvents();
-      clock_.restart();
+      lastPass_ = platform::GetTickCount64();
     }
     return CancelFilter;
   }
@@ -48,7 +54,7 @@ class TStatusBoxProgress final : public TFilterProgress {
  private:
   TProgressBox& box_;
   bool shown_;
-  QElapsedTimer clock_;
+  std::uint64_t lastPass_;  // when messages were last let through
 };
 
 }  // namespace

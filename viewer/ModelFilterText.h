@@ -20,21 +20,10 @@ class TModelFilterText final : public TFilterText {
     return model_.FindText(What, Start, Length, WholeWord);
   }
   bool DeleteSpans(const std::vector<TTextSpan>& Spans) override {
-    const auto ranges = ToRanges(Spans);
-    return model_.DeleteRanges(ranges);
+    return model_.DeleteRanges(Spans);
   }
   bool ColourSpansRed(const std::vector<TTextSpan>& Spans) override {
-    const auto ranges = ToRanges(Spans);
-    return model_.ColourRanges(ranges, richedit::kRed);
-  }
-
-  // The spans as the model's ranges.
-  [[nodiscard]] static std::vector<richedit::TRange> ToRanges(const std::vector<TTextSpan>& Spans) {
-    std::vector<richedit::TRange> ranges;
-    ranges.reserve(Spans.size());
-    for (const auto& span : Spans)
-      ranges.push_back({span.Start, span.Length});
-    return ranges;
+    return model_.ColourRanges(Spans, richedit::kRed);
   }
 
  private:

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -34,5 +36,10 @@ struct TParagraphIndex {
 // a paragraph. An empty text has one empty paragraph. Throws std::bad_alloc when
 // the table cannot be allocated.
 [[nodiscard]] TParagraphIndex IndexParagraphs(std::string_view Text);
+
+// The same, for a caller that keeps answering while a long text is indexed: GoOn is
+// asked after every megabyte scanned. Nothing once it has said no.
+[[nodiscard]] std::optional<TParagraphIndex> IndexParagraphs(std::string_view Text,
+                                                             const std::function<bool()>& GoOn);
 
 }  // namespace viewer

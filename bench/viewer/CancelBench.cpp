@@ -1,24 +1,32 @@
-// viewer_cancel_bench [MEGABYTES]: how the main window answers during a long filter
-// run. A generated dictionary (50 MB by default) is filtered by a key with millions
-// of matches: once to the end, while a timer every 5 ms notes the longest time window
+// viewer_cancel_bench [MEGABYTES]: how the main window answers during long work. A
+// generated dictionary (50 MB by default) is loaded, and then filtered by a key with millions
+// of matches: once to the end, while a timer every 5 ms notes how long window
 // messages waited, and then again with "Отмена" clicked at several moments of the
 // run, each time noting how long after that moment the run had ended with the whole
 // text back.
-#include <time.h>
-
+//
+// The peer, timed by the same timer for as long as the run took: a plain loop that
+// fills memory in small pieces and lets messages through every 20 ms, as the run
+// means to. Its waits are what this machine allows any such program: a virtual
+// machine can hold a running thread up for tens of milliseconds without a trace in
+// the thread's own processor time.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/corpus/Corpus.h"
 #include "platform/CodePage.h"
 #include "platform/Machine.h"
+#include "platform/TickCount.h"
 #include "viewer/DocumentTable.h"
 #include "viewer/MainForm.h"
 
@@ -30,11 +38,55 @@ double Ms(TClock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The processor time this thread has used, in milliseconds.
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+// Notes, every 5 ms while Busy says so, how long the message loop kept the timer
+// waiting.
+class TWaitLog {
+ public:
+  explicit TWaitLog(const bool& busy) : busy_(busy) {
+    ticks_.setInterval(5);
+    ticks_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks_, &QTimer::timeout, [this] {
+      const TClock::time_point now = TClock::now();
+      if (busy_) waits_.push_back(Ms(now - last_));
+      last_ = now;
+    });
+  }
+  void Start() {
+    waits_.clear();
+    last_ = TClock::now();
+    ticks_.start();
+  }
+  void Stop() { ticks_.stop(); }
+  [[nodiscard]] double Longest() const {
+    return waits_.empty() ? 0 : *std::max_element(waits_.begin(), waits_.end());
+  }
+  [[nodiscard]] int Over(double ms) const {
+    return static_cast<int>(
+        std::count_if(waits_.begin(), waits_.end(), [ms](double w) { return w > ms; }));
+  }
+
+ private:
+  const bool& busy_;
+  QTimer ticks_;
+  std::vector<double> waits_;
+  TClock::time_point last_;
+};
+
+// The peer: fills Buffer in 64 KB pieces for Duration, letting messages through
+// every 20 ms of the tick count.
+void PlainLoop(std::vector<char>& buffer, TClock::duration duration) {
+  const TClock::time_point end = TClock::now() + duration;
+  std::uint64_t lastPass = platform::GetTickCount64();
+  std::size_t at = 0;
+  unsigned char value = 0;
+  while (TClock::now() < end) {
+    std::memset(buffer.data() + at, value++, 64 << 10);
+    at = (at + (64 << 10)) % buffer.size();
+    if (platform::GetTickCount64() - lastPass >= 20) {
+      QCoreApplication::processEvents();
+      lastPass = platform::GetTickCount64();
+    }
+  }
 }
 
 }  // namespace
@@ -55,41 +107,40 @@ int main(int argc, char** argv) {
   form.show();
   app.processEvents();
   viewer::Docs[1].FileName = platform::ToWindowsPath(file);
+  bool loading = true;
+  TWaitLog loadWaits(loading);
+  loadWaits.Start();
+  const TClock::time_point loadStart = TClock::now();
   if (!form.LoadDocument()) {
     std::fprintf(stderr, "the corpus did not load\n");
     return 1;
   }
+  const TClock::duration load = TClock::now() - loadStart;
+  loadWaits.Stop();
   app.processEvents();
   const std::string whole = form.Editor->Text();
   // The two commonest letters: every article holds both, over and over.
   const QString key = QString::fromUtf8("О А");
 
-  // The longest time between two passes of the message loop, on the wall clock and
-  // in the processor time of the run's thread: the second does not grow when other
-  // programs share the processors.
-  TClock::duration longestWait{};
-  double longestWork = 0;
-  TClock::time_point lastTick = TClock::now();
-  double lastCpu = ThreadCpuMs();
-  QTimer ticks;
-  ticks.setInterval(5);
-  QObject::connect(&ticks, &QTimer::timeout, [&] {
-    const TClock::time_point now = TClock::now();
-    const double cpu = ThreadCpuMs();
-    if (viewer::Busy) {
-      longestWait = std::max(longestWait, now - lastTick);
-      longestWork = std::max(longestWork, cpu - lastCpu);
-    }
-    lastTick = now;
-    lastCpu = cpu;
-  });
-
+  TWaitLog waits(viewer::Busy);
   form.KeyEdit->setText(key);
-  ticks.start();
+  waits.Start();
   TClock::time_point start = TClock::now();
   form.FilterBitBtnClick();
   const TClock::duration run = TClock::now() - start;
-  ticks.stop();
+  waits.Stop();
+  const double runWait = waits.Longest();
+  const int runOver = waits.Over(50);
+
+  bool peerBusy = true;
+  TWaitLog peerWaits(peerBusy);
+  std::vector<char> buffer(64 << 20);
+  peerWaits.Start();
+  PlainLoop(buffer, run);
+  peerWaits.Stop();
+  const double peerWait = peerWaits.Longest();
+  const int peerOver = peerWaits.Over(50);
+
   const int found = viewer::Docs[1].Found;
   start = TClock::now();
   form.WholeTextBitBtnClick();
@@ -132,19 +183,23 @@ int main(int argc, char** argv) {
   }
   std::printf("document: %.1f MB, %d matches of \"О А\"\n", static_cast<double>(size) / (1 << 20),
               found);
+  std::printf("run: %.0f ms; messages waited at most %.0f ms, over 50 ms %d times (budget 50)\n",
+              Ms(run), runWait, runOver);
   std::printf(
-      "run: %.0f ms; messages waited at most %.0f ms, %.0f ms of the run's processor time "
-      "(budget 50)\n",
-      Ms(run), Ms(longestWait), longestWork);
+      "peer (a plain loop letting messages through every 20 ms): at most %.0f ms, over 50 ms %d "
+      "times\n",
+      peerWait, peerOver);
+  std::printf("loading: %.0f ms; messages waited at most %.0f ms, over 50 ms %d times\n", Ms(load),
+              loadWaits.Longest(), loadWaits.Over(50));
   std::printf("whole text after the run: %.0f ms\n", Ms(restore));
   std::printf("cancel: %d times, ended at most %.0f ms after the click (mean %.0f; budget 200)%s\n",
               cancels, latest, cancels > 0 ? sum / cancels : 0.0,
               intact ? "" : "; THE WHOLE TEXT DID NOT COME BACK");
   std::printf(
-      "result run=%.0f wait=%.0f work=%.0f restore=%.0f cancelmax=%.0f cancelmean=%.0f "
-      "intact=%d\n",
-      Ms(run), Ms(longestWait), longestWork, Ms(restore), latest, cancels > 0 ? sum / cancels : 0.0,
-      intact ? 1 : 0);
+      "result run=%.0f wait=%.0f over=%d peerwait=%.0f peerover=%d load=%.0f loadwait=%.0f "
+      "loadover=%d restore=%.0f cancelmax=%.0f cancelmean=%.0f intact=%d\n",
+      Ms(run), runWait, runOver, peerWait, peerOver, Ms(load), loadWaits.Longest(),
+      loadWaits.Over(50), Ms(restore), latest, cancels > 0 ? sum / cancels : 0.0, intact ? 1 : 0);
   std::filesystem::remove_all(folder);
   return intact ? 0 : 1;
 }

@@ -48,6 +48,7 @@ class TPlainText final : public TFilterText {
   explicit TPlainText(std::string text) : text_(std::move(text)), red_(text_.size(), 0) {}
   std::string_view Text() const override { return text_; }
   int FindText(std::string_view what, int start, int length, bool whole) const override {
+    ++searches;
     return Find(text_, what, start, length, whole);
   }
   bool DeleteSpans(const std::vector<TTextSpan>& spans) override {
@@ -68,6 +69,7 @@ class TPlainText final : public TFilterText {
   const std::string& Str() const { return text_; }
   const std::vector<char>& Red() const { return red_; }
   int changes = 0;
+  mutable int searches = 0;
 
  private:
   std::string text_;
@@ -321,12 +323,31 @@ class TCountingProgress final : public TFilterProgress {
  public:
   void PassStarted(std::string_view word) override { words.emplace_back(word); }
   void FoundChanged(std::int32_t found) override { shown.push_back(found); }
-  bool CancelRequested() override { return ++polls > cancelAfter; }
+  bool CancelRequested() override {
+    if (model != nullptr) searchesAtPoll.push_back(model->searches);
+    return ++polls > cancelAfter;
+  }
   std::vector<std::string> words;
   std::vector<std::int32_t> shown;
   int polls = 0;
   int cancelAfter = 1 << 30;
+  // With a model: how many searches it had seen at each question.
+  const TPlainText* model = nullptr;
+  std::vector<int> searchesAtPoll;
 };
+
+// The 1-based number of the first question of a run that no search follows before
+// the next question: one asked inside a long step. 0 when there is none.
+int FirstQuestionInsideAStep(const std::string& text, const TFilterRequest& request) {
+  TPlainText model(text);
+  TCountingProgress progress;
+  progress.model = &model;
+  (void)FilterAll(model, request, &progress);
+  const std::vector<int>& at = progress.searchesAtPoll;
+  for (std::size_t k = 0; k + 1 < at.size(); ++k)
+    if (at[k] == at[k + 1]) return static_cast<int>(k) + 1;
+  return 0;
+}
 }  // namespace
 
 TEST(FilterEngine, ReportsPassesAndCounterSteps) {
@@ -355,5 +376,68 @@ TEST(FilterEngine, CancelStopsBeforeTheNextSearch) {
   const auto outcome = FilterAll(model, {"A ", false, false}, &progress);
   EXPECT_TRUE(outcome.Cancelled);
   EXPECT_EQ(progress.polls, 2);
+  EXPECT_EQ(model.changes, 0);
+}
+
+// Between two searches a large run has long steps of its own: keeping a list of
+// hundreds of thousands of matches, indexing a megabyte of paragraphs again for the
+// next word. They ask as well, and a cancel there stops the run.
+TEST(FilterEngine, LongStepsBetweenSearchesAsk) {
+  std::string lines;
+  for (int k = 0; k < 300000; ++k)
+    lines += "a\r\n";
+  const TFilterRequest linesKey{"A ", false, false};
+  const int growing = FirstQuestionInsideAStep(lines, linesKey);
+  ASSERT_GT(growing, 0);
+  {
+    TPlainText model(lines);
+    TCountingProgress progress;
+    progress.cancelAfter = growing - 1;
+    const auto outcome = FilterAll(model, linesKey, &progress);
+    EXPECT_TRUE(outcome.Cancelled);
+    EXPECT_EQ(model.changes, 0);
+    EXPECT_EQ(model.searches, growing - 1);
+  }
+
+  std::string paragraphs;
+  for (int k = 0; k < 160000; ++k)
+    paragraphs += "a b\r\n\r\n";
+  ASSERT_GT(paragraphs.size(), std::size_t{1} << 20);
+  const TFilterRequest paragraphsKey{"A B ", true, false};
+  const int indexing = FirstQuestionInsideAStep(paragraphs, paragraphsKey);
+  // After the first word's searches: its 160,000 matches and the one that failed.
+  ASSERT_EQ(indexing, 160002);
+  TPlainText model(paragraphs);
+  TCountingProgress progress;
+  progress.cancelAfter = indexing - 1;
+  const auto outcome = FilterAll(model, paragraphsKey, &progress);
+  EXPECT_TRUE(outcome.Cancelled);
+  EXPECT_EQ(progress.words, std::vector<std::string>{"A"});
+}
+
+// A word found only far into a long text is looked for a stretch at a time, asking
+// before each, and found wherever it lies, also across the stretches' edges.
+TEST(FilterEngine, RareWordInALongTextAsks) {
+  constexpr std::size_t kLength = 9 << 20;
+  for (const std::size_t at :
+       {std::size_t{0}, (std::size_t{2} << 20) - 2, (std::size_t{4} << 20) - 1, kLength - 5}) {
+    SCOPED_TRACE(at);
+    std::string text(kLength, 'x');
+    text.replace(at, 5, A(" кот "));
+    TPlainText model(text);
+    TCountingProgress progress;
+    const auto outcome = FilterAll(model, {A("КОТ "), false, true}, &progress);
+    EXPECT_EQ(outcome.Found, 1);
+    EXPECT_GE(progress.polls, static_cast<int>(at >> 21) + 1);
+    const std::vector<char>& red = model.Red();
+    EXPECT_EQ(std::count(red.begin(), red.end(), 1), 3);
+    EXPECT_EQ(red[at + 1], 1);
+  }
+  std::string text(kLength, 'x');
+  text += A(" кот");
+  TPlainText model(text);
+  TCountingProgress progress;
+  progress.cancelAfter = 2;
+  EXPECT_TRUE(FilterAll(model, {A("КОТ "), false, true}, &progress).Cancelled);
   EXPECT_EQ(model.changes, 0);
 }

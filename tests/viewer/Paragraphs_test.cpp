@@ -51,3 +51,26 @@ TEST(Paragraphs, TableGrowsByStepsKeepingFourFree) {
     fewer += "x\r\n\r\n";
   EXPECT_EQ(IndexParagraphs(fewer).BoundsCapacity, 1024);
 }
+
+// Indexing a long text asks its caller every megabyte; the answer is the same, with
+// separators lying across the places where it asks, and nothing once told to stop.
+TEST(Paragraphs, AskingOnTheWay) {
+  constexpr std::size_t kMegabyte = 1 << 20;
+  for (std::size_t at = kMegabyte - 5; at <= kMegabyte + 1; ++at) {
+    SCOPED_TRACE(at);
+    std::string text(3 * kMegabyte, 'x');
+    text.replace(at, 4, "\r\n\r\n");
+    text.replace(2 * kMegabyte - 2, 4, "\r\n\r\n");
+    int questions = 0;
+    const auto index = IndexParagraphs(text, [&questions] { return ++questions > 0; });
+    ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(questions, 2);
+    ASSERT_EQ(index->ParaCount, 3);
+    EXPECT_EQ(index->Bounds[1], static_cast<std::int32_t>(at));
+    EXPECT_EQ(index->Bounds[2], static_cast<std::int32_t>(2 * kMegabyte - 2));
+    EXPECT_EQ(index->Bounds[3], static_cast<std::int32_t>(text.size()));
+    EXPECT_EQ(index->Bounds, IndexParagraphs(text).Bounds);
+  }
+  const std::string text(2 * kMegabyte, 'x');
+  EXPECT_FALSE(IndexParagraphs(text, [] { return false; }).has_value());
+}
