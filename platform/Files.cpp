@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -157,11 +158,12 @@ TWinResult SetFileAttributes(std::string_view path, uint32_t attributes) {
   return TWinResult::Ok();
 }
 
-std::optional<std::string> TryReadWholeFile(std::string_view path, uint32_t* error) {
+std::optional<std::string> TryReadWholeFile(std::string_view path, uint32_t* error,
+                                            const std::function<void()>& between) {
   uint32_t code = 0;
   std::optional<std::string> bytes;
   try {
-    bytes = ReadWholeFile(path);
+    bytes = ReadWholeFile(path, between);
   } catch (const EPlatformError& e) {
     code = e.Code();
   }
@@ -170,6 +172,12 @@ std::optional<std::string> TryReadWholeFile(std::string_view path, uint32_t* err
 }
 
 std::string ReadWholeFile(std::string_view path) {
+  return ReadWholeFile(path, {});
+}
+
+std::string ReadWholeFile(std::string_view path, const std::function<void()>& between) {
+  // How much one read takes at most when between is to be called.
+  constexpr size_t kPiece = size_t{4} << 20;
   const auto posix = ToPosixPath(path);
   if (!posix) ThrowRead(kErrorPathNotFound, path);
   // Only a regular file has a whole content: a named pipe, a device or a socket is
@@ -209,11 +217,13 @@ std::string ReadWholeFile(std::string_view path) {
         have += static_cast<size_t>(n);
         continue;
       }
-      const ssize_t n = read(fd, bytes.data() + have, bytes.size() - have);
+      const size_t want = between ? std::min(kPiece, bytes.size() - have) : bytes.size() - have;
+      const ssize_t n = read(fd, bytes.data() + have, want);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) ThrowRead(WinErrorOf(errno), path);
       if (n == 0) break;
       have += static_cast<size_t>(n);
+      if (between) between();
     }
     bytes.resize(have);
   } catch (const std::bad_alloc&) {

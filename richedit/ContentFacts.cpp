@@ -31,17 +31,29 @@ void TTextModel::Touch() {
 }
 
 int TTextModel::LineCount() const {
+  return *LineCount({});
+}
+
+std::optional<int> TTextModel::LineCount(const TGoOn& goOn) const {
   TContentFacts& facts = *facts_;
   if (!facts.LineCount) {
     // A view of the text needs the index anyway: counting by it costs one pass for
     // both.
-    const int starts = static_cast<int>(LineIndex()->Starts.size());
+    const std::shared_ptr<const TLineIndex> index = LineIndex(goOn);
+    if (!index) return std::nullopt;
+    const int starts = static_cast<int>(index->Starts.size());
     facts.LineCount = TextLength() == 0 ? 0 : EndsWithLineBreak(Text()) ? starts - 1 : starts;
   }
   return *facts.LineCount;
 }
 
 std::shared_ptr<const TLineIndex> TTextModel::LineIndex() const {
+  return LineIndex({});
+}
+
+std::shared_ptr<const TLineIndex> TTextModel::LineIndex(const TGoOn& goOn) const {
+  // How many characters are scanned between two questions: well under a millisecond.
+  constexpr std::ptrdiff_t kQuestionStride = 1 << 20;
   TContentFacts& facts = *facts_;
   if (facts.Index) return facts.Index;
   auto index = std::make_shared<TLineIndex>();
@@ -50,8 +62,19 @@ std::shared_ptr<const TLineIndex> TTextModel::LineIndex() const {
   const char* bytes = Text().data();
   const char* end = bytes + Text().size();
   const char* p = bytes;
-  while ((p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr) {
-    ++p;
+  const char* question = goOn && end - bytes > kQuestionStride ? bytes + kQuestionStride : end;
+  for (;;) {
+    if (p >= question && question != end) {
+      if (!goOn()) return nullptr;
+      question = end - p > kQuestionStride ? p + kQuestionStride : end;
+    }
+    const char* found = static_cast<const char*>(std::memchr(p, '\n', question - p));
+    if (found == nullptr) {
+      if (question == end) break;
+      p = question;
+      continue;
+    }
+    p = found + 1;
     if (p - bytes >= 2 && p[-2] == '\r') {
       const int start = static_cast<int>(p - bytes);
       longest = std::max(longest, start - 2 - starts.back());

@@ -123,7 +123,7 @@ int TRichEdit::LineCount() {
 }
 
 std::optional<int> TRichEdit::LineCount(const TTextModel::TGoOn& goOn) {
-  if (!wordWrap_) return model_.LineCount();
+  if (!wordWrap_) return model_.LineCount(goOn);
   layout_->SetWrapWidth(TextWidthPixels());
   return layout_->DisplayLineCount(goOn);
 }

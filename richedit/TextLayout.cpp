@@ -106,7 +106,7 @@ int TTextLayout::DisplayLineCount() {
 }
 
 std::optional<int> TTextLayout::DisplayLineCount(const TTextModel::TGoOn& goOn) {
-  if (wrapWidth_ <= 0) return model_.LineCount();
+  if (wrapWidth_ <= 0) return model_.LineCount(goOn);
   if (countRevision_ == model_.Revision() && countWidth_ == wrapWidth_ &&
       countIndent_ == bulletIndent_)
     return count_;

@@ -67,6 +67,10 @@ struct TDisplayCountKey {
 
 class TTextModel {
  public:
+  // Asked during long work (a batch edit, a first scan of a large text) whether to
+  // go on with it.
+  using TGoOn = std::function<bool()>;
+
   // An empty text; the default format is that of TCharFormat{} (Arial, 9 pt,
   // Cyrillic, black).
   TTextModel();
@@ -138,6 +142,8 @@ class TTextModel {
   // Linear in the text the first time (it builds LineIndex), then kept with the
   // content.
   [[nodiscard]] int LineCount() const;
+  // The same, asking goOn every megabyte of a first scan; nothing once it said no.
+  [[nodiscard]] std::optional<int> LineCount(const TGoOn& goOn) const;
   // The offset of the first character of the line holding offset (clamped to the
   // text). The CR and LF of a break belong to the line they end.
   [[nodiscard]] int LineStart(int offset) const;
@@ -154,6 +160,9 @@ class TTextModel {
   // The index of the logical lines. Linear in the text the first time; the pointer
   // stays valid as long as the caller holds it.
   [[nodiscard]] std::shared_ptr<const TLineIndex> LineIndex() const;
+  // The same, asking goOn every megabyte of a first scan; null once it said no
+  // (nothing is kept then).
+  [[nodiscard]] std::shared_ptr<const TLineIndex> LineIndex(const TGoOn& goOn) const;
   // A count of display lines a layout remembered for this content under key, if any.
   [[nodiscard]] std::optional<int> DisplayCount(const TDisplayCountKey& key) const;
   // Remembers a count of display lines under key (a few keys are kept, the oldest
@@ -220,9 +229,6 @@ class TTextModel {
   [[nodiscard]] TAlignmentSpan ParagraphFormat(int offset) const;
 
   // ---- Batch edits ----
-
-  // Asked during a long batch edit whether to go on with it.
-  using TGoOn = std::function<bool()>;
 
   // Deletes every range of ranges in one pass over the text. The ranges must be
   // sorted by start and must not overlap; each is clamped to the text. Offsets of

@@ -12,26 +12,27 @@ bool IsRelative(std::string_view name) {
 }
 
 // The file's bytes, when the name leads to a file that can be read.
-std::optional<std::string> TryRead(std::string_view winName) {
+std::optional<std::string> TryRead(std::string_view winName, const std::function<void()>& between) {
   if (!platform::FileExists(winName)) return std::nullopt;
-  return platform::TryReadWholeFile(winName);
+  return platform::TryReadWholeFile(winName, nullptr, between);
 }
 
 }  // namespace
 
 std::optional<std::string> ReadDocumentFile(std::string_view FileName,
-                                            std::string_view ProgramFolder) {
+                                            std::string_view ProgramFolder,
+                                            const std::function<void()>& Between) {
   if (FileName.empty()) return std::nullopt;
-  if (auto bytes = TryRead(FileName)) return bytes;
+  if (auto bytes = TryRead(FileName, Between)) return bytes;
   if (IsRelative(FileName) && !ProgramFolder.empty()) {
     std::string inProgramFolder(ProgramFolder);
     platform::AddBackslash(inProgramFolder);
     inProgramFolder += FileName;
-    if (auto bytes = TryRead(inProgramFolder)) return bytes;
+    if (auto bytes = TryRead(inProgramFolder, Between)) return bytes;
   }
   const std::string bare = platform::ExtractFileName(FileName);
   if (bare.empty() || bare == FileName) return std::nullopt;
-  return TryRead(bare);
+  return TryRead(bare, Between);
 }
 
 std::optional<std::string> LocateDocumentFile(std::string_view FileName,

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <new>
+#include <optional>
 
 #include "platform/HostNames.h"
 #include "platform/Machine.h"
@@ -10,6 +11,7 @@
 #include "viewer/DocumentTable.h"
 #include "viewer/DocumentText.h"
 #include "viewer/MainForm.h"
+#include "viewer/MessagePump.h"
 #include "viewer/Messages.h"
 #include "viewer/QtText.h"
 
@@ -74,13 +76,20 @@ bool TMainForm::LoadDocument() {
   SetStatusText(Ansi("Загружается файл ") + platform::DisplayFileName(D.FileName) + "...");
   ProgressBox->ShowPainted();
   if (closed()) return false;
+  // The long steps of a large document let window messages through as they go; a
+  // window closed meanwhile ends the step at hand.
+  TMessagePump pump;
+  const richedit::TTextModel::TGoOn goOn = [this, &pump] {
+    pump();
+    return !CloseRequested;
+  };
 
   D.WholeText.clear();
   bool loaded = false;
   std::int64_t size = 0;
   std::optional<TDecodedText> decoded;
   try {
-    if (auto bytes = ReadDocumentFile(D.FileName, ProgramFolder())) {
+    if (auto bytes = ReadDocumentFile(D.FileName, ProgramFolder(), pump)) {
       size = static_cast<std::int64_t>(bytes->size());
       decoded = DecodePlainDocument(*bytes, D.FileName);
       D.WholeText = richedit::TRichStream(std::move(*bytes));
@@ -89,6 +98,7 @@ bool TMainForm::LoadDocument() {
   } catch (const std::bad_alloc&) {
     loaded = false;
   }
+  if (closed()) return false;
   if (!loaded) {
     HideProgressBox();
     DocCount = oldDocCount;
@@ -150,13 +160,15 @@ bool TMainForm::LoadDocument() {
   if (closed()) return false;
 
   Busy = true;
-  const int L = Editor->LineCount();
+  const std::optional<int> L = Editor->LineCount(goOn);
+  if (closed()) return false;
   D.TextLen = Editor->TextLength();
   try {
-    TParagraphIndex index = IndexParagraphs(Editor->Text());
-    D.Bounds = std::move(index.Bounds);
-    D.ParaCount = index.ParaCount;
-    D.BoundsCapacity = index.BoundsCapacity;
+    std::optional<TParagraphIndex> index = IndexParagraphs(Editor->Text(), goOn);
+    if (closed()) return false;
+    D.Bounds = std::move(index->Bounds);
+    D.ParaCount = index->ParaCount;
+    D.BoundsCapacity = index->BoundsCapacity;
   } catch (const std::bad_alloc&) {
     // Without a boundary table the document is one paragraph.
     ShowMessage(this, Ansi("Недостаточно памяти"));
@@ -164,13 +176,18 @@ bool TMainForm::LoadDocument() {
     D.ParaCount = 1;
     D.BoundsCapacity = 2;
   }
-  D.BlockFilter = ChooseBlockFilter(L, D.ParaCount);
+  D.BlockFilter = ChooseBlockFilter(*L, D.ParaCount);
 
   if (D.BigFile) SetStatusText(Ansi("Подготовка оболочки просмотра..."));
   QCoreApplication::processEvents();
   if (closed()) return false;
 
   D.WordWrap = true;
+  // The wrapped lines are counted here, where messages go on; the count is kept
+  // with the text for the window to show.
+  SetEditorWordWrap(D.WordWrap);
+  (void)Editor->LineCount(goOn);
+  if (closed()) return false;
   ShowCurrentDocument();
   if (closed()) return false;
 

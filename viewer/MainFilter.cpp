@@ -1,16 +1,13 @@
 // The filter run of the main window: prepares the key, runs the engine on the
 // editor's text and shows the result.
-#include <QCoreApplication>
-#include <cstdint>
 #include <new>
-
-#include "platform/TickCount.h"
 
 #include "viewer/DocumentTable.h"
 #include "viewer/EditorFilterText.h"
 #include "viewer/FilterEngine.h"
 #include "viewer/FilterKey.h"
 #include "viewer/MainForm.h"
+#include "viewer/MessagePump.h"
 #include "viewer/Messages.h"
 #include "viewer/MixedWord.h"
 #include "viewer/NoFragments.h"
@@ -21,19 +18,12 @@ namespace {
 
 // Texts longer than this many characters are filtered with the status box shown.
 constexpr int kQuietFilterLength = 8192;
-// How often a run lets pending window messages through. Messages must wait no more
-// than 50 ms: the run asks at least every millisecond or two (before every search,
-// between the pieces of its long steps), the tick count is a few milliseconds
-// coarse, and painting the status box takes its share; what is left is room for
-// the moments the system gives the processor to somebody else.
-constexpr std::uint64_t kMessageIntervalMs = 20;
 
 // Reports a run on the status box and lets window messages through (the status
 // box's cancel button among them) at least every 50 ms.
 class TStatusBoxProgress final : public TFilterProgress {
  public:
-  TStatusBoxProgress(TProgressBox& box, bool shown)
-      : box_(box), shown_(shown), lastPass_(platform::GetTickCount64()) {}
+  TStatusBoxProgress(TProgressBox& box, bool shown) : box_(box), shown_(shown) {}
   void PassStarted(std::string_view word) override {
     if (!shown_) return;
     box_.Text->setText(ToQt(Ansi("ИДЁТ ФИЛЬТРАЦИЯ ПО \"") + std::string(word) + "\" "));
@@ -41,20 +31,15 @@ class TStatusBoxProgress final : public TFilterProgress {
   void FoundChanged(std::int32_t found) override {
     if (shown_) box_.ProgressLabel2->setText(QString::number(found));
   }
-  // Asked millions of times in a large run: the tick count costs next to nothing.
   bool CancelRequested() override {
-    const std::uint64_t now = platform::GetTickCount64();
-    if (now - lastPass_ >= kMessageIntervalMs) {
-      QCoreApplication::processEvents();
-      lastPass_ = platform::GetTickCount64();
-    }
+    pump_();
     return CancelFilter;
   }
 
  private:
   TProgressBox& box_;
   bool shown_;
-  std::uint64_t lastPass_;  // when messages were last let through
+  TMessagePump pump_;
 };
 
 }  // namespace

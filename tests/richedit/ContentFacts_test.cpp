@@ -145,3 +145,32 @@ TEST(ContentFacts, DisplayCountsAreKeptWithTheContentForEachWidthAndMeasurer) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(bigLayout.DisplayLineCount([] { return true; }), 2 * (((1 << 20) + 9) / 10));
 }
+
+// The first scan of a large text asks its caller every megabyte: told to stop it
+// keeps nothing, and a later count is right, with line breaks across the places
+// where it asked.
+TEST(ContentFacts, TheFirstScanAsksAndCanBeStopped) {
+  // Lines of about a thousand characters, with a break that starts one character
+  // before the first megabyte ends and one that starts two before the second.
+  std::string text;
+  for (const std::size_t breakAt :
+       {(std::size_t{1} << 20) - 1, (std::size_t{2} << 20) - 2, std::size_t{3} << 20}) {
+    while (text.size() + 1100 < breakAt)
+      text += std::string(1000 + text.size() % 7, 'a') + "\r\n";
+    text += std::string(breakAt - text.size(), 'b') + "\r\n";
+  }
+  TTextModel model = PlainModel(text);
+  ASSERT_EQ(model.Text(), text);
+  EXPECT_FALSE(model.LineCount([] { return false; }).has_value());
+  EXPECT_EQ(model.LineIndex([] { return false; }), nullptr);
+  int questions = 0;
+  const std::optional<int> count = model.LineCount([&questions] { return ++questions > 0; });
+  EXPECT_EQ(questions, 3);  // at each whole megabyte of the 3 MB and two characters
+  const std::vector<int> starts = StartsOf(text);
+  ASSERT_TRUE(count.has_value());
+  EXPECT_EQ(*count, static_cast<int>(starts.size()) - 1);  // the text ends with a break
+  EXPECT_EQ(model.LineIndex()->Starts, starts);
+  questions = 0;
+  EXPECT_EQ(model.LineCount([&questions] { return ++questions > 0; }), count);
+  EXPECT_EQ(questions, 0);  // kept with the content
+}
