@@ -201,10 +201,10 @@ std::string ReadWholeFile(std::string_view path, const std::function<void()>& be
     // Sized from fstat; a file that grows meanwhile (or reports no size, as under
     // /proc) is read on to its end, within the same limit.
     ReserveLarge(bytes, static_cast<size_t>(st.st_size));
-    bytes.resize(static_cast<size_t>(st.st_size));
+    const size_t expected = static_cast<size_t>(st.st_size);
     size_t have = 0;
     for (;;) {
-      if (have == bytes.size()) {
+      if (have >= expected) {
         // Expected end: probe for more without doubling the buffer.
         char more[4096];
         const ssize_t n = read(fd, more, sizeof more);
@@ -213,11 +213,15 @@ std::string ReadWholeFile(std::string_view path, const std::function<void()>& be
         if (n == 0) break;
         if (have + static_cast<size_t>(n) > static_cast<size_t>(kMaxReadSize))
           ThrowRead(kErrorFileTooLarge, path);
+        bytes.resize(have);
         bytes.append(more, static_cast<size_t>(n));
         have += static_cast<size_t>(n);
         continue;
       }
-      const size_t want = between ? std::min(kPiece, bytes.size() - have) : bytes.size() - have;
+      // The buffer grows with the read, so that putting its fresh memory in place
+      // is spread over the pieces too.
+      const size_t want = between ? std::min(kPiece, expected - have) : expected - have;
+      if (bytes.size() < have + want) bytes.resize(have + want);
       const ssize_t n = read(fd, bytes.data() + have, want);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) ThrowRead(WinErrorOf(errno), path);
