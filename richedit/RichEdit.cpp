@@ -53,9 +53,9 @@ void TRichEdit::LoadFromStream(std::string_view bytes) {
   }
 }
 
-void TRichEdit::AdoptStream(std::string&& bytes) {
+void TRichEdit::AdoptStream(std::string&& bytes, bool breaksAreCrLf) {
   if (plainText_) {
-    AdoptPlainText(std::move(bytes));
+    AdoptPlainText(std::move(bytes), breaksAreCrLf);
   } else {
     LoadRichText(bytes);
   }
@@ -72,9 +72,9 @@ bool TRichEdit::LoadPlainText(std::string_view bytes) {
   return ok;
 }
 
-bool TRichEdit::AdoptPlainText(std::string&& bytes) {
+bool TRichEdit::AdoptPlainText(std::string&& bytes, bool breaksAreCrLf) {
   const int oldStart = SelStart(), oldLength = SelLength();
-  const bool ok = model_.AdoptPlainText(std::move(bytes));
+  const bool ok = model_.AdoptPlainText(std::move(bytes), breaksAreCrLf);
   ContentReplaced(oldStart, oldLength);
   return ok;
 }

@@ -75,15 +75,27 @@ bool TTextModel::LoadPlainText(std::string_view bytes) {
   return true;
 }
 
-bool TTextModel::AdoptPlainText(std::string&& bytes) {
+bool TTextModel::AdoptPlainText(std::string&& bytes, bool breaksAreCrLf) {
   // Every break is two characters once normalized, so an unchanged length means
   // there was nothing to normalize.
-  if (NormalizedLength(bytes) != bytes.size()) {
+  if (!breaksAreCrLf && NormalizedLength(bytes) != bytes.size()) {
     const std::string taken = std::move(bytes);
     return LoadPlainText(std::string_view(taken));
   }
   if (bytes.size() > kMaxText) return false;
   ResetContent(std::move(bytes));
+  return true;
+}
+
+bool TTextModel::MakeBreaksCrLf(std::string& bytes) {
+  const std::size_t size = NormalizedLength(bytes);
+  if (size > kMaxText) return false;
+  if (size == bytes.size()) return true;
+  std::string text;
+  platform::ReserveLarge(text, size);
+  text.resize(size);
+  NormalizeLineBreaks(bytes, text.data());
+  bytes = std::move(text);
   return true;
 }
 

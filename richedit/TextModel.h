@@ -97,8 +97,14 @@ class TTextModel {
   // selection goes to 0. Returns false, leaving the content as it was, only when the
   // result would exceed INT32_MAX characters.
   bool LoadPlainText(std::string_view bytes);
-  // The same, taking over the bytes' own storage where they need no change.
-  bool AdoptPlainText(std::string&& bytes);
+  // The same, taking over the bytes' own storage where they need no change. With
+  // breaksAreCrLf the caller vouches that MakeBreaksCrLf has made them so, and they
+  // are not scanned again.
+  bool AdoptPlainText(std::string&& bytes, bool breaksAreCrLf = false);
+  // Makes every break of plain-text bytes CR LF as LoadPlainText does, touching no
+  // model: a caller can prepare a large text on another thread. False, and the
+  // bytes unchanged, when the result would be too long for a model.
+  static bool MakeBreaksCrLf(std::string& bytes);
 
   // True when bytes start as rich text does ("{\rtf", after no other byte).
   [[nodiscard]] static bool IsRichText(std::string_view bytes);

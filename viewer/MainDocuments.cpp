@@ -88,10 +88,20 @@ bool TMainForm::LoadDocument() {
   bool loaded = false;
   std::int64_t size = 0;
   std::optional<TDecodedText> decoded;
+  const bool plain = !IsRichTextName(D.FileName);
+  bool breaksAreCrLf = false;
   try {
     if (auto bytes = ReadDocumentFile(D.FileName, ProgramFolder(), pump)) {
       size = static_cast<std::int64_t>(bytes->size());
-      decoded = DecodePlainDocument(*bytes, D.FileName);
+      // Decoding and making the line breaks CR LF touch nothing but the bytes: they
+      // run beside the message loop.
+      const std::string name = D.FileName;
+      RunWhilePumping(
+          [&bytes, &decoded, &breaksAreCrLf, &name, plain] {
+            decoded = DecodePlainDocument(*bytes, name);
+            if (plain) breaksAreCrLf = richedit::TTextModel::MakeBreaksCrLf(*bytes);
+          },
+          pump);
       D.WholeText = richedit::TRichStream(std::move(*bytes));
       loaded = true;
     }
@@ -131,10 +141,10 @@ bool TMainForm::LoadDocument() {
 
   // Plain text (and anything not named exactly .rtf) becomes rich text in the
   // buffer's font; a .RTF in capitals is taken as plain text on purpose.
-  if (!IsRichTextName(D.FileName)) {
+  if (plain) {
     try {
       BufRichEdit->SetPlainText(true);
-      BufRichEdit->AdoptStream(D.WholeText.TakeBytes());
+      BufRichEdit->AdoptStream(D.WholeText.TakeBytes(), breaksAreCrLf);
       BufRichEdit->SetPlainText(false);
       BufRichEdit->SaveToStream(D.WholeText);
       BufRichEdit->SetPlainText(true);

@@ -2,7 +2,10 @@
 // thread: a load, a filter run.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <future>
+#include <utility>
 
 namespace viewer {
 
@@ -22,5 +25,16 @@ class TMessagePump {
  private:
   std::uint64_t lastPass_;  // the tick count when messages were last let through
 };
+
+// Runs Work, which must touch nothing the window's thread uses meanwhile, on a
+// thread of its own while the calling thread lets messages through with Pump;
+// returns once Work is done, passing on what it threw.
+template <typename TWork>
+void RunWhilePumping(TWork&& Work, TMessagePump& Pump) {
+  std::future<void> done = std::async(std::launch::async, std::forward<TWork>(Work));
+  while (done.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+    Pump();
+  done.get();
+}
 
 }  // namespace viewer

@@ -44,6 +44,13 @@ TEST(TextModel, PlainTextBreaksBecomeCrLfAndNulStays) {
     TTextModel adopted;
     ASSERT_TRUE(adopted.AdoptPlainText(std::string(c.In)));
     EXPECT_EQ(adopted.Text(), c.Out) << testing::PrintToString(c.In);
+    // And so does preparing them apart, as a load does beside the message loop.
+    std::string prepared = c.In;
+    ASSERT_TRUE(TTextModel::MakeBreaksCrLf(prepared));
+    EXPECT_EQ(prepared, c.Out) << testing::PrintToString(c.In);
+    TTextModel fromPrepared;
+    ASSERT_TRUE(fromPrepared.AdoptPlainText(std::move(prepared), true));
+    EXPECT_EQ(fromPrepared.Text(), c.Out);
   }
 }
 
