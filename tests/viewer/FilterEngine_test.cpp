@@ -379,6 +379,22 @@ TEST(FilterEngine, CancelStopsBeforeTheNextSearch) {
   EXPECT_EQ(model.changes, 0);
 }
 
+namespace {
+// A run of Request on Text, cancelled at the first question it asks inside a long
+// step (Question: its number).
+struct TStoppedInsideAStep {
+  TStoppedInsideAStep(const std::string& text, const TFilterRequest& request) : model(text) {
+    question = FirstQuestionInsideAStep(text, request);
+    progress.cancelAfter = question - 1;
+    outcome = FilterAll(model, request, &progress);
+  }
+  TPlainText model;
+  TCountingProgress progress;
+  int question = 0;
+  TFilterOutcome outcome;
+};
+}  // namespace
+
 // Between two searches a large run has long steps of its own: keeping a list of
 // hundreds of thousands of matches, indexing a megabyte of paragraphs again for the
 // next word. They ask as well, and a cancel there stops the run.
@@ -386,33 +402,21 @@ TEST(FilterEngine, LongStepsBetweenSearchesAsk) {
   std::string lines;
   for (int k = 0; k < 300000; ++k)
     lines += "a\r\n";
-  const TFilterRequest linesKey{"A ", false, false};
-  const int growing = FirstQuestionInsideAStep(lines, linesKey);
-  ASSERT_GT(growing, 0);
-  {
-    TPlainText model(lines);
-    TCountingProgress progress;
-    progress.cancelAfter = growing - 1;
-    const auto outcome = FilterAll(model, linesKey, &progress);
-    EXPECT_TRUE(outcome.Cancelled);
-    EXPECT_EQ(model.changes, 0);
-    EXPECT_EQ(model.searches, growing - 1);
-  }
+  const TStoppedInsideAStep growing(lines, {"A ", false, false});
+  ASSERT_GT(growing.question, 0);
+  EXPECT_TRUE(growing.outcome.Cancelled);
+  EXPECT_EQ(growing.model.changes, 0);
+  EXPECT_EQ(growing.model.searches, growing.question - 1);
 
   std::string paragraphs;
   for (int k = 0; k < 160000; ++k)
     paragraphs += "a b\r\n\r\n";
   ASSERT_GT(paragraphs.size(), std::size_t{1} << 20);
-  const TFilterRequest paragraphsKey{"A B ", true, false};
-  const int indexing = FirstQuestionInsideAStep(paragraphs, paragraphsKey);
+  const TStoppedInsideAStep indexing(paragraphs, {"A B ", true, false});
   // After the first word's searches: its 160,000 matches and the one that failed.
-  ASSERT_EQ(indexing, 160002);
-  TPlainText model(paragraphs);
-  TCountingProgress progress;
-  progress.cancelAfter = indexing - 1;
-  const auto outcome = FilterAll(model, paragraphsKey, &progress);
-  EXPECT_TRUE(outcome.Cancelled);
-  EXPECT_EQ(progress.words, std::vector<std::string>{"A"});
+  ASSERT_EQ(indexing.question, 160002);
+  EXPECT_TRUE(indexing.outcome.Cancelled);
+  EXPECT_EQ(indexing.progress.words, std::vector<std::string>{"A"});
 }
 
 // A word found only far into a long text is looked for a stretch at a time, asking
