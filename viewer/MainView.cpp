@@ -8,6 +8,7 @@
 #include "common/ui/ScreenPlace.h"
 #include "viewer/DocumentTable.h"
 #include "viewer/MainForm.h"
+#include "viewer/MessagePump.h"
 #include "viewer/QtText.h"
 #include "viewer/Session.h"
 #include "viewer/Title.h"
@@ -229,7 +230,20 @@ void TMainForm::WordWrapCheckBoxClick() {
   }
   Docs[CurDoc].WordWrap = WordWrapCheckBox->isChecked();
   SetEditorWordWrap(WordWrapCheckBox->isChecked());
-  UpdateCounts();
+  // Counting the wrapped lines of a large document is long work: the window's
+  // messages go on meanwhile (the document's other actions refused), and a window
+  // closed under it ends it. The program also sets the box while a load or a run
+  // is busy; that state stays.
+  const bool wasBusy = Busy;
+  Busy = true;
+  TMessagePump pump;
+  const richedit::TTextModel::TGoOn goOn = [this, &pump] {
+    pump();
+    return !CloseRequested;
+  };
+  const bool counted = Editor->LineCount(goOn).has_value();
+  Busy = wasBusy;
+  if (counted) UpdateCounts();
 }
 
 void TMainForm::WholeTextBitBtnClick() {
