@@ -93,16 +93,27 @@ bool TMainForm::LoadDocument() {
   try {
     if (auto bytes = ReadDocumentFile(D.FileName, ProgramFolder(), pump)) {
       size = static_cast<std::int64_t>(bytes->size());
-      // Decoding and making the line breaks CR LF touch nothing but the bytes: they
-      // run beside the message loop.
+      // Decoding, making the line breaks CR LF and reading rich text touch nothing
+      // but the bytes and a model of their own: they run beside the message loop.
       const std::string name = D.FileName;
+      const richedit::TCharFormat format = Editor->DefaultFormat();
+      richedit::TRichStream rich;
       RunWhilePumping(
-          [&bytes, &decoded, &breaksAreCrLf, &name, plain] {
+          [&bytes, &decoded, &breaksAreCrLf, &rich, &name, &format, plain] {
             decoded = DecodePlainDocument(*bytes, name);
-            if (plain) breaksAreCrLf = richedit::TTextModel::MakeBreaksCrLf(*bytes);
+            if (plain) {
+              breaksAreCrLf = richedit::TTextModel::MakeBreaksCrLf(*bytes);
+            } else {
+              // Read as the editor would read it on first showing the document.
+              richedit::TTextModel model;
+              model.SetDefaultFormat(format);
+              model.LoadRichTextOrPlain(*bytes);
+              std::string().swap(*bytes);
+              rich = richedit::TRichStream::Saved(model);
+            }
           },
           pump);
-      D.WholeText = richedit::TRichStream(std::move(*bytes));
+      D.WholeText = plain ? richedit::TRichStream(std::move(*bytes)) : std::move(rich);
       loaded = true;
     }
   } catch (const std::bad_alloc&) {
