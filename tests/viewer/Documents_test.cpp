@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "richedit/TextModel.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "viewer/DocumentTable.h"
 
@@ -86,6 +87,11 @@ TEST_F(Documents, RichTextComesBackWholeAfterEveryRun) {
   ASSERT_TRUE(OpenText("letter.rtf", rtf));
   const std::string loaded = Form->Editor->SaveRichText();
   ASSERT_EQ(EditorText(), "кот\r\n\r\nпёс и кот\r\n");
+  // Read while the window went on answering, it is what the editor reads itself.
+  richedit::TTextModel direct;
+  direct.SetDefaultFormat(Form->Editor->DefaultFormat());
+  direct.LoadRichTextOrPlain(rtf);
+  EXPECT_EQ(loaded, direct.SaveRichText());
   for (const char* key : {"КОТ", "ПЁС", "МЫШЬ"}) {
     SCOPED_TRACE(key);
     EraseKey();
