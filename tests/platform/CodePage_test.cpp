@@ -2,31 +2,17 @@
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <clocale>
 #include <cwctype>
 #include <optional>
 
+#include "tests/support/EncodedNotes.h"
+
+using darvena::test::Iconv;
 using namespace platform;
 
 namespace {
-
-// Converts text between two encodings with iconv; empty when iconv refuses it.
-std::optional<std::string> Iconv(const char* to, const char* from, const std::string& in) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
-  std::string out(16 + in.size() * 4, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  if (r == static_cast<size_t>(-1)) return std::nullopt;
-  out.resize(out.size() - dstLeft);
-  return out;
-}
 
 // The code point of one byte of a code page, as iconv reads it.
 std::optional<char32_t> IconvDecode(const char* codePage, int byte) {

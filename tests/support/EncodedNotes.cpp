@@ -7,19 +7,10 @@
 namespace darvena::test {
 namespace {
 
-std::string Iconv(const char* to, const std::string& utf8) {
-  iconv_t cd = iconv_open(to, "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
-  std::string out(16 + utf8.size() * 4, '\0');
-  char* src = const_cast<char*>(utf8.data());
-  size_t srcLeft = utf8.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  if (r == static_cast<size_t>(-1)) throw std::runtime_error(std::string("iconv to ") + to);
-  out.resize(out.size() - dstLeft);
-  return out;
+std::string FromUtf8(const char* to, const std::string& utf8) {
+  std::optional<std::string> out = Iconv(to, "UTF-8", utf8);
+  if (!out) throw std::runtime_error(std::string("iconv to ") + to);
+  return *out;
 }
 
 }  // namespace
@@ -39,27 +30,33 @@ const std::string& RussianNotes() {
 std::vector<TEncodedNotes> EncodedNotes() {
   const std::string& notes = RussianNotes();
   return {
-      {"cp1251", false, Iconv("CP1251", notes)},
+      {"cp1251", false, FromUtf8("CP1251", notes)},
       {"utf-8", false, notes},
       {"utf-8", false, "\xEF\xBB\xBF" + notes},
-      {"utf-16", false, "\xFF\xFE" + Iconv("UTF-16LE", notes)},
-      {"utf-16", false, "\xFE\xFF" + Iconv("UTF-16BE", notes)},
-      {"koi8-r", true, Iconv("KOI8-R", notes)},
-      {"cp866", true, Iconv("CP866", notes)},
+      {"utf-16", false, "\xFF\xFE" + FromUtf8("UTF-16LE", notes)},
+      {"utf-16", false, "\xFE\xFF" + FromUtf8("UTF-16BE", notes)},
+      {"koi8-r", true, FromUtf8("KOI8-R", notes)},
+      {"cp866", true, FromUtf8("CP866", notes)},
   };
 }
 
-bool IconvReadsUtf8(const std::string& Bytes) {
-  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+std::optional<std::string> Iconv(const char* To, const char* From, const std::string& In) {
+  iconv_t cd = iconv_open(To, From);
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
-  std::string out(Bytes.size() * 4 + 16, '\0');
-  char* src = const_cast<char*>(Bytes.data());
-  size_t srcLeft = Bytes.size();
+  std::string out(16 + In.size() * 4, '\0');
+  char* src = const_cast<char*>(In.data());
+  size_t srcLeft = In.size();
   char* dst = out.data();
   size_t dstLeft = out.size();
   const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
   iconv_close(cd);
-  return r != static_cast<size_t>(-1);
+  if (r == static_cast<size_t>(-1)) return std::nullopt;
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+bool IconvReadsUtf8(const std::string& Bytes) {
+  return Iconv("UTF-32LE", "UTF-8", Bytes).has_value();
 }
 
 }  // namespace darvena::test

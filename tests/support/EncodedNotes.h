@@ -2,6 +2,7 @@
 // made with iconv, for tests that check every encoding gives the same result.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,12 @@ struct TEncodedNotes {
 // a mark, KOI8-R and CP866.
 [[nodiscard]] std::vector<TEncodedNotes> EncodedNotes();
 
-// Whether iconv, the system's own converter, reads Bytes as UTF-8 without a fault.
+// In converted from the encoding From to To by iconv, the system's own converter;
+// nothing when iconv finds a fault in it.
+[[nodiscard]] std::optional<std::string> Iconv(const char* To, const char* From,
+                                               const std::string& In);
+
+// Whether iconv reads Bytes as UTF-8 without a fault.
 [[nodiscard]] bool IconvReadsUtf8(const std::string& Bytes);
 
 }  // namespace darvena::test
