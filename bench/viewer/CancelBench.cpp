@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/corpus/Corpus.h"
+#include "bench/viewer/BenchWindow.h"
 #include "platform/CodePage.h"
 #include "platform/Machine.h"
 #include "platform/TickCount.h"
@@ -94,18 +94,12 @@ void PlainLoop(std::vector<char>& buffer, TClock::duration duration) {
 int main(int argc, char** argv) {
   const double megabytes = argc > 1 ? std::atof(argv[1]) : 50.0;
   const auto size = static_cast<std::size_t>(megabytes * 1024 * 1024);
-  const auto folder = std::filesystem::temp_directory_path() / "darvena-cancel-bench";
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "corpus.txt";
-  bench::WriteCorpus(file, bench::TCorpusShape::Dictionary, size);
+  const auto file = bench::WriteDictionaryAtRest("darvena-cancel-bench", size);
 
   QApplication app(argc, argv);
-  viewer::TToolsForm tools;
-  viewer::TProgressBox progress;
-  viewer::TMainForm form(&tools, &progress);
-  form.Timer1->stop();
-  form.show();
-  app.processEvents();
+  bench::TBenchWindow window;
+  viewer::TMainForm& form = window.Form;
+  viewer::TProgressBox& progress = window.Progress;
   viewer::Docs[1].FileName = platform::ToWindowsPath(file);
   bool loading = true;
   TWaitLog loadWaits(loading);
@@ -200,6 +194,6 @@ int main(int argc, char** argv) {
       "loadover=%d restore=%.0f cancelmax=%.0f cancelmean=%.0f intact=%d\n",
       Ms(run), runWait, runOver, peerWait, peerOver, Ms(load), loadWaits.Longest(),
       loadWaits.Over(50), Ms(restore), latest, cancels > 0 ? sum / cancels : 0.0, intact ? 1 : 0);
-  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(file.parent_path());
   return intact ? 0 : 1;
 }

@@ -4,7 +4,6 @@
 // search against ripgrep and the opening against glogg on the same bytes.
 // --no-utf8 leaves out the load of the dictionary converted to UTF-8.
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +18,7 @@
 
 #include "GloggPeer.h"
 #include "bench/corpus/Corpus.h"
+#include "bench/viewer/BenchWindow.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Machine.h"
@@ -55,20 +55,12 @@ int main(int argc, char** argv) {
   const double megabytes = argc > 1 ? std::atof(argv[1]) : 100.0;
   const bool withUtf8 = !(argc > 2 && std::string(argv[2]) == "--no-utf8");
   const auto size = static_cast<std::size_t>(megabytes * 1024 * 1024);
-  const auto folder = std::filesystem::temp_directory_path() / "darvena-bench";
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "corpus.txt";
-  bench::WriteCorpus(file, bench::TCorpusShape::Dictionary, size);
-  // The file at rest, as a document usually is: none of it still being written out.
-  sync();
+  const auto file = bench::WriteDictionaryAtRest("darvena-bench", size);
+  const auto folder = file.parent_path();
 
   QApplication app(argc, argv);
-  viewer::TToolsForm tools;
-  viewer::TProgressBox progress;
-  viewer::TMainForm form(&tools, &progress);
-  form.Timer1->stop();
-  form.show();
-  app.processEvents();
+  bench::TBenchWindow window;
+  viewer::TMainForm& form = window.Form;
   const long baseKb = PeakKilobytes();
 
   viewer::Docs[1].FileName = platform::ToWindowsPath(file);
