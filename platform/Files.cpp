@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -158,12 +157,11 @@ TWinResult SetFileAttributes(std::string_view path, uint32_t attributes) {
   return TWinResult::Ok();
 }
 
-std::optional<std::string> TryReadWholeFile(std::string_view path, uint32_t* error,
-                                            const std::function<void()>& between) {
+std::optional<std::string> TryReadWholeFile(std::string_view path, uint32_t* error) {
   uint32_t code = 0;
   std::optional<std::string> bytes;
   try {
-    bytes = ReadWholeFile(path, between);
+    bytes = ReadWholeFile(path);
   } catch (const EPlatformError& e) {
     code = e.Code();
   }
@@ -172,12 +170,6 @@ std::optional<std::string> TryReadWholeFile(std::string_view path, uint32_t* err
 }
 
 std::string ReadWholeFile(std::string_view path) {
-  return ReadWholeFile(path, {});
-}
-
-std::string ReadWholeFile(std::string_view path, const std::function<void()>& between) {
-  // How much one read takes at most when between is to be called.
-  constexpr size_t kPiece = size_t{4} << 20;
   const auto posix = ToPosixPath(path);
   if (!posix) ThrowRead(kErrorPathNotFound, path);
   // Only a regular file has a whole content: a named pipe, a device or a socket is
@@ -201,10 +193,10 @@ std::string ReadWholeFile(std::string_view path, const std::function<void()>& be
     // Sized from fstat; a file that grows meanwhile (or reports no size, as under
     // /proc) is read on to its end, within the same limit.
     ReserveLarge(bytes, static_cast<size_t>(st.st_size));
-    const size_t expected = static_cast<size_t>(st.st_size);
+    bytes.resize(static_cast<size_t>(st.st_size));
     size_t have = 0;
     for (;;) {
-      if (have >= expected) {
+      if (have == bytes.size()) {
         // Expected end: probe for more without doubling the buffer.
         char more[4096];
         const ssize_t n = read(fd, more, sizeof more);
@@ -213,21 +205,15 @@ std::string ReadWholeFile(std::string_view path, const std::function<void()>& be
         if (n == 0) break;
         if (have + static_cast<size_t>(n) > static_cast<size_t>(kMaxReadSize))
           ThrowRead(kErrorFileTooLarge, path);
-        bytes.resize(have);
         bytes.append(more, static_cast<size_t>(n));
         have += static_cast<size_t>(n);
         continue;
       }
-      // The buffer grows with the read, so that putting its fresh memory in place
-      // is spread over the pieces too.
-      const size_t want = between ? std::min(kPiece, expected - have) : expected - have;
-      if (bytes.size() < have + want) bytes.resize(have + want);
-      const ssize_t n = read(fd, bytes.data() + have, want);
+      const ssize_t n = read(fd, bytes.data() + have, bytes.size() - have);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) ThrowRead(WinErrorOf(errno), path);
       if (n == 0) break;
       have += static_cast<size_t>(n);
-      if (between) between();
     }
     bytes.resize(have);
   } catch (const std::bad_alloc&) {

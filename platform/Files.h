@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,13 +63,9 @@ TWinResult SetFileAttributes(std::string_view path, uint32_t attributes);
 // kErrorFileTooLarge when it holds more than kMaxReadSize bytes (nothing is read
 // then). The message names the file.
 [[nodiscard]] std::string ReadWholeFile(std::string_view path);
-// As ReadWholeFile, calling between after every few megabytes read (a caller that
-// must keep answering while a large file is read, from a slow disk perhaps).
-[[nodiscard]] std::string ReadWholeFile(std::string_view path,
-                                        const std::function<void()>& between);
 // As ReadWholeFile, but reports the failure instead of throwing.
-[[nodiscard]] std::optional<std::string> TryReadWholeFile(
-    std::string_view path, uint32_t* error = nullptr, const std::function<void()>& between = {});
+[[nodiscard]] std::optional<std::string> TryReadWholeFile(std::string_view path,
+                                                          uint32_t* error = nullptr);
 
 // Creates the file or replaces its content with bytes. Atomic: a reader sees the
 // old content or the new, never a part; on failure the old file is unchanged and no

@@ -18,6 +18,15 @@ namespace {
 
 constexpr std::size_t kMaxText = static_cast<std::size_t>(std::numeric_limits<int>::max());
 
+// Bytes with every break made CR LF: Size characters, their NormalizedLength.
+std::string WithCrLfBreaks(std::string_view bytes, std::size_t size) {
+  std::string text;
+  platform::ReserveLarge(text, size);
+  text.resize(size);
+  NormalizeLineBreaks(bytes, text.data());
+  return text;
+}
+
 }  // namespace
 
 TTextModel::TTextModel() : TTextModel(TCharFormat{}) {}
@@ -67,35 +76,23 @@ void TTextModel::Clear() {
 bool TTextModel::LoadPlainText(std::string_view bytes) {
   const std::size_t size = NormalizedLength(bytes);
   if (size > kMaxText) return false;
-  std::string text;
-  platform::ReserveLarge(text, size);
-  text.resize(size);
-  NormalizeLineBreaks(bytes, text.data());
-  ResetContent(std::move(text));
+  ResetContent(WithCrLfBreaks(bytes, size));
   return true;
 }
 
 bool TTextModel::AdoptPlainText(std::string&& bytes, bool breaksAreCrLf) {
-  // Every break is two characters once normalized, so an unchanged length means
-  // there was nothing to normalize.
-  if (!breaksAreCrLf && NormalizedLength(bytes) != bytes.size()) {
-    const std::string taken = std::move(bytes);
-    return LoadPlainText(std::string_view(taken));
-  }
+  if (!breaksAreCrLf && !MakeBreaksCrLf(bytes)) return false;
   if (bytes.size() > kMaxText) return false;
   ResetContent(std::move(bytes));
   return true;
 }
 
 bool TTextModel::MakeBreaksCrLf(std::string& bytes) {
+  // Every break is two characters once normalized, so an unchanged length means
+  // there is nothing to normalize.
   const std::size_t size = NormalizedLength(bytes);
   if (size > kMaxText) return false;
-  if (size == bytes.size()) return true;
-  std::string text;
-  platform::ReserveLarge(text, size);
-  text.resize(size);
-  NormalizeLineBreaks(bytes, text.data());
-  bytes = std::move(text);
+  if (size != bytes.size()) bytes = WithCrLfBreaks(bytes, size);
   return true;
 }
 

@@ -12,27 +12,26 @@ bool IsRelative(std::string_view name) {
 }
 
 // The file's bytes, when the name leads to a file that can be read.
-std::optional<std::string> TryRead(std::string_view winName, const std::function<void()>& between) {
+std::optional<std::string> TryRead(std::string_view winName) {
   if (!platform::FileExists(winName)) return std::nullopt;
-  return platform::TryReadWholeFile(winName, nullptr, between);
+  return platform::TryReadWholeFile(winName);
 }
 
 }  // namespace
 
 std::optional<std::string> ReadDocumentFile(std::string_view FileName,
-                                            std::string_view ProgramFolder,
-                                            const std::function<void()>& Between) {
+                                            std::string_view ProgramFolder) {
   if (FileName.empty()) return std::nullopt;
-  if (auto bytes = TryRead(FileName, Between)) return bytes;
+  if (auto bytes = TryRead(FileName)) return bytes;
   if (IsRelative(FileName) && !ProgramFolder.empty()) {
     std::string inProgramFolder(ProgramFolder);
     platform::AddBackslash(inProgramFolder);
     inProgramFolder += FileName;
-    if (auto bytes = TryRead(inProgramFolder, Between)) return bytes;
+    if (auto bytes = TryRead(inProgramFolder)) return bytes;
   }
   const std::string bare = platform::ExtractFileName(FileName);
   if (bare.empty() || bare == FileName) return std::nullopt;
-  return TryRead(bare, Between);
+  return TryRead(bare);
 }
 
 std::optional<std::string> LocateDocumentFile(std::string_view FileName,

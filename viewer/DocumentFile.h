@@ -1,7 +1,6 @@
 // Finding and reading a document's file.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,11 +11,9 @@ namespace viewer {
 // nothing when no such file can be read. The name is looked up as it stands (a
 // relative one against the current folder), then, when it is relative, against
 // ProgramFolder (the open dialog stores names relative to it), and at last as its
-// bare file name in the current folder. Between, when given, is called after every
-// few megabytes read. Throws std::bad_alloc when the file does not fit in memory.
-[[nodiscard]] std::optional<std::string> ReadDocumentFile(
-    std::string_view FileName, std::string_view ProgramFolder,
-    const std::function<void()>& Between = {});
+// bare file name in the current folder. Throws std::bad_alloc when the file does not fit in memory.
+[[nodiscard]] std::optional<std::string> ReadDocumentFile(std::string_view FileName,
+                                                          std::string_view ProgramFolder);
 
 // The name under which ReadDocumentFile finds the document's file (one of the
 // names tried, in the same order), or nothing when no file of that name exists.

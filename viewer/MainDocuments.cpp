@@ -79,10 +79,7 @@ bool TMainForm::LoadDocument() {
   // The long steps of a large document let window messages through as they go; a
   // window closed meanwhile ends the step at hand.
   TMessagePump pump;
-  const richedit::TTextModel::TGoOn goOn = [this, &pump] {
-    pump();
-    return !CloseRequested;
-  };
+  const richedit::TTextModel::TGoOn goOn = WhileOpen(pump);
 
   D.WholeText.clear();
   bool loaded = false;
@@ -90,32 +87,34 @@ bool TMainForm::LoadDocument() {
   std::optional<TDecodedText> decoded;
   const bool plain = !IsRichTextName(D.FileName);
   bool breaksAreCrLf = false;
+  richedit::TRichStream text;
+  const std::string name = D.FileName;
+  const std::string programFolder = ProgramFolder();
+  const richedit::TCharFormat format = Editor->DefaultFormat();
   try {
-    if (auto bytes = ReadDocumentFile(D.FileName, ProgramFolder(), pump)) {
-      size = static_cast<std::int64_t>(bytes->size());
-      // Decoding, making the line breaks CR LF and reading rich text touch nothing
-      // but the bytes and a model of their own: they run beside the message loop.
-      const std::string name = D.FileName;
-      const richedit::TCharFormat format = Editor->DefaultFormat();
-      richedit::TRichStream rich;
-      RunWhilePumping(
-          [&bytes, &decoded, &breaksAreCrLf, &rich, &name, &format, plain] {
-            decoded = DecodePlainDocument(*bytes, name);
-            if (plain) {
-              breaksAreCrLf = richedit::TTextModel::MakeBreaksCrLf(*bytes);
-            } else {
-              // Read as the editor would read it on first showing the document.
-              richedit::TTextModel model;
-              model.SetDefaultFormat(format);
-              model.LoadRichTextOrPlain(*bytes);
-              std::string().swap(*bytes);
-              rich = richedit::TRichStream::Saved(model);
-            }
-          },
-          pump);
-      D.WholeText = plain ? richedit::TRichStream(std::move(*bytes)) : std::move(rich);
-      loaded = true;
-    }
+    // Reading the file, decoding it, and making its line breaks CR LF or reading its
+    // rich text touch nothing but the bytes and a model of their own: they run
+    // beside the message loop.
+    RunWhilePumping(
+        [&] {
+          std::optional<std::string> bytes = ReadDocumentFile(name, programFolder);
+          if (!bytes) return;
+          size = static_cast<std::int64_t>(bytes->size());
+          decoded = DecodePlainDocument(*bytes, name);
+          if (plain) {
+            breaksAreCrLf = richedit::TTextModel::MakeBreaksCrLf(*bytes);
+            text = richedit::TRichStream(std::move(*bytes));
+          } else {
+            // Read as the editor would read it on first showing the document.
+            richedit::TTextModel model;
+            model.SetDefaultFormat(format);
+            model.LoadRichTextOrPlain(*bytes);
+            text = richedit::TRichStream::Saved(model);
+          }
+          loaded = true;
+        },
+        pump);
+    D.WholeText = std::move(text);
   } catch (const std::bad_alloc&) {
     loaded = false;
   }

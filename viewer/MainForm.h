@@ -29,6 +29,8 @@
 
 namespace viewer {
 
+class TMessagePump;
+
 class TMainForm : public QMainWindow {
   Q_OBJECT
 
@@ -155,6 +157,9 @@ class TMainForm : public QMainWindow {
   // style draws it, and makes the panel as tall as they need.
   void ArrangeKeyPanel();
   void SetEditorWordWrap(bool wrap);
+  // What long work on the window's thread asks whether to go on: it lets messages
+  // through with Pump, and says no once the window has closed.
+  [[nodiscard]] richedit::TTextModel::TGoOn WhileOpen(TMessagePump& Pump);
   void SetStatusText(const std::string& text);
   // Hides the status box, giving the activation back to this window when the box had it.
   void HideProgressBox();

@@ -222,6 +222,13 @@ void TMainForm::ModeRadioButtonClick() {
   if (!KeyEdit->text().isEmpty()) FilterBitBtnClick();
 }
 
+richedit::TTextModel::TGoOn TMainForm::WhileOpen(TMessagePump& Pump) {
+  return [this, &Pump] {
+    Pump();
+    return !CloseRequested;
+  };
+}
+
 void TMainForm::WordWrapCheckBoxClick() {
   if (DocCount == 0) return;
   if (Refused()) {
@@ -237,11 +244,7 @@ void TMainForm::WordWrapCheckBoxClick() {
   const bool wasBusy = Busy;
   Busy = true;
   TMessagePump pump;
-  const richedit::TTextModel::TGoOn goOn = [this, &pump] {
-    pump();
-    return !CloseRequested;
-  };
-  const bool counted = Editor->LineCount(goOn).has_value();
+  const bool counted = Editor->LineCount(WhileOpen(pump)).has_value();
   Busy = wasBusy;
   if (counted) UpdateCounts();
 }

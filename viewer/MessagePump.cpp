@@ -10,7 +10,7 @@ TMessagePump::TMessagePump() : lastPass_(platform::GetTickCount64()) {}
 
 void TMessagePump::operator()() {
   // Asked millions of times in a large filter run: the tick count costs next to
-  // nothing, where a precise clock would cost a tenth of the run.
+  // nothing, where reading the precise clock took a good part of the run.
   if (platform::GetTickCount64() - lastPass_ < kIntervalMs) return;
   QCoreApplication::processEvents();
   lastPass_ = platform::GetTickCount64();

@@ -430,21 +430,3 @@ TEST(Files, UnelevatedChangesToProtectedFoldersFailAndLeaveNothing) {
   EXPECT_TRUE(CreateDirectory("C:\\ProgramData\\Vel"));
   EXPECT_TRUE(DeleteTree("C:\\Program Files\\Darvena"));
 }
-
-// A large file read for a caller that keeps answering: the caller hears from the
-// read after every few megabytes, and the bytes are the same.
-TEST(Files, ReadingALargeFileCallsBetweenThePieces) {
-  TTempMachine m;
-  std::string bytes(9 << 20, 'x');
-  for (std::size_t k = 0; k < bytes.size(); k += 4093)
-    bytes[k] = static_cast<char>(k % 251);
-  ASSERT_TRUE(WriteWholeFile("C:\\Big.txt", bytes));
-  int calls = 0;
-  EXPECT_EQ(ReadWholeFile("C:\\Big.txt", [&calls] { ++calls; }), bytes);
-  EXPECT_GE(calls, 3);
-  calls = 0;
-  const auto read = TryReadWholeFile("C:\\Big.txt", nullptr, [&calls] { ++calls; });
-  ASSERT_TRUE(read.has_value());
-  EXPECT_EQ(read->size(), bytes.size());
-  EXPECT_GE(calls, 3);
-}
